@@ -1,0 +1,37 @@
+// The one error type of the program: a fatal condition with its exit status.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rec {
+
+// Exit statuses of the program, one per kind of failure (documented in the README).
+enum ExitStatus : int {
+  EXIT_COMPLETE = 0,          // a complete run
+  EXIT_INSTRUCTIONS = 2,      // command line or instruction file
+  EXIT_INPUT_OPEN = 3,        // an input file that cannot be opened
+  EXIT_INPUT_CONTENT = 4,     // bad content in an input file
+  EXIT_TOO_MANY_ANIMALS = 5,  // more coded individuals than pedigree rows
+  EXIT_OUTPUT = 6,            // an output file that cannot be created or written
+  EXIT_MEMORY = 7,            // out of memory
+  EXIT_GENERATIONS = 8,       // "Program cannot continue"
+  EXIT_COLLISIONS = 128,      // "too many collisions"
+};
+
+// A fatal error: `what()` is the one line written on standard error, `status()` the exit status.
+class RunError : public std::runtime_error {
+ public:
+  RunError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const noexcept { return status_; }
+
+ private:
+  int status_;
+};
+
+// Throws a RunError with the given status and message.
+[[noreturn]] inline void fail(int status, const std::string& message) {
+  throw RunError(status, message);
+}
+
+}  // namespace rec

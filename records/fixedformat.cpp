@@ -1,0 +1,2 @@
+// Fixed-format fields (to be completed).
+#include "records/fixedformat.hpp"

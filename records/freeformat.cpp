@@ -1,0 +1,2 @@
+// Free-format reads and writes (to be completed).
+#include "records/freeformat.hpp"

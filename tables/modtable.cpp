@@ -1,0 +1,2 @@
+// Keyed tables (to be completed).
+#include "tables/modtable.hpp"
