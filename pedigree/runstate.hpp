@@ -96,6 +96,7 @@ struct RUNSTATE_T {
   PEDTABLE_T IPED;                          // PED in ordered codes
   PEDTABLE_T IPEDTRUNC;                     // the pedigree of every result
   std::int32_t NANIMTRUNC = 0;              // individuals in IPEDTRUNC
+  std::string GENGRANIM;                    // 25: REALPARENT's working copy of the tested ID
 
   // Lists.
   std::vector<std::int32_t> INCL_AV;  // 1..: the group; first NG entries used

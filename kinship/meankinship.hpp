@@ -1,0 +1,25 @@
+// Relationship-matrix products, mean kinship, quantile classes and the row sort.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pedigree/runstate.hpp"
+
+// W(1..NFWD) = A x Q by Colleau's indirect method, reading RS.DI; Q (1..) is overwritten by T'Q.
+void A_TIMES_V_AVREL(const RUNSTATE_T& RS, std::vector<double>& W, const PEDTABLE_T& IPED2,
+                     std::int32_t NFWD, std::int32_t NBWD, std::vector<double>& Q);
+// Mean kinship of each COMP_AV(1..NC) with the group INCL_AV(1..NG) into RS.AVREL column 1.
+void COMP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
+                     const std::vector<std::int32_t>& INCL_AV, std::int32_t NG,
+                     const std::vector<std::int32_t>& COMP_AV, std::int32_t NC);
+// Each group member's mean kinship with the others (RS.POPAVREL, sorted), POPMK and QUANTILES,
+// logged.
+void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
+                         const std::vector<std::int32_t>& INCL_AV, std::int32_t NG);
+// The boundary index k (1..NG) of class q of NQUANT classes over NG sorted values.
+std::int32_t QUANTILE_INDEX(std::int32_t q, std::int32_t NQUANT, std::int32_t NG);
+// The quantile class of a mean-kinship value.
+std::int32_t GETQUANTILE(const RUNSTATE_T& RS, double x);
+// Sorts the rows of RA ascending by column `key`, rows moving whole (heap sort, not stable).
+void HEAPSORT2(std::int32_t n, std::int32_t key, REALTABLE_T& RA, std::int32_t ncol);

@@ -1,0 +1,21 @@
+// Pedigree file intake: three passes that code every individual and every real parent.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pedigree/runstate.hpp"
+#include "records/streams.hpp"
+
+// Step 5 of the run: reads PEDFILE on stream 11 in three passes, fills IDTABLE and PED, sets
+// NFIELDS, NREC, MAXANIM, NPARNOREC and NANIM, creates IPED; writes the two console progress
+// lines and every log line of the intake. Ends the run when NANIM exceeds MAXANIM.
+void READ_PEDIGREE_FILE(RUNSTATE_T& RS);
+
+// Counts the fields of the first line of the open file `in` (its first 1000 characters) into
+// `n`, and rewinds the file.
+void GETNUMBERFIELDSINRECORD(rec::InStream& in, std::int32_t& n);
+
+// True when the parent ID `ANIMAL` (25 characters) is a real parent under the unknown-parent
+// settings; writes only RS.GENGRANIM.
+bool REALPARENT(RUNSTATE_T& RS, std::string_view ANIMAL);
