@@ -1,6 +1,7 @@
 // Hash functions of the keyed tables: the mix and final steps of lookup3 over 32-bit words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -26,3 +27,14 @@ std::int32_t HASHREAL32_SCAL(float v, std::int32_t INITVAL = DEFAULT_HASH_SEED);
 std::int32_t HASHCHAR(std::string_view K, std::int32_t INITVAL = DEFAULT_HASH_SEED);
 // The power-of-two table size for a requested size n.
 std::int32_t ROUNDINGUPPOWER2(std::int32_t n);
+
+// Number of words that text_words fills for `text` (its trailing blanks not counted).
+inline std::size_t text_word_count(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return (n + 3) / 4;
+}
+// Packs `text` without its trailing blanks into text_word_count(text) words at `words`, four
+// characters per word from the lowest byte up, the last word completed with blanks: the words
+// that HASHCHAR hashes.
+void text_words(std::string_view text, std::int32_t* words);

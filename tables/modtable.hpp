@@ -1,35 +1,90 @@
 // Keyed tables: open addressing with a bounded probe sequence; each distinct key gets an entry
-// number 1, 2, 3, ... in order of first insertion, which never changes.
+// number 1, 2, 3, ... in order of first insertion, which never changes, also when the table
+// grows. Five kinds: text keys of a fixed length, integer keys, real keys, and vectors of
+// integers or reals of a fixed length.
 //
-// NOTE: placeholder interface of the text-key kind; the table module replaces this file.
+// Bound operations. Every kind binds the same eight operations in the same order: 0 its own
+// destroy, 1 the base destroy, 2 FILLED, 3 TABLESIZE, 4 its ADD, 5 its GET, 6 its GETINDEX,
+// 7 its listing. Slots 0 to 3 and 7 have one signature in all kinds and are the virtual
+// functions of TABLEABSTRAT_T below, in that order; slots 4 to 6 take the kind's own key type
+// and are the kind's named functions (ADD_..., GET_..., GETINDEX_...). Callers name the
+// operations directly; the destroy calls the base destroy through slot 1 and the listing fetches
+// its keys through the kind's GET.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Fields shared by every table kind.
+#include "tables/entrystore.hpp"
+
+// Fields shared by every table kind (the abstract base, never a table by itself).
 struct TABLEABSTRAT_T {
-  std::int32_t FILLED = 0;        // keys stored, also the highest entry number
-  std::int32_t TABLESIZE = 0;     // slots, a power of two
-  std::vector<std::int32_t> ID;   // 1..TABLESIZE: entry number in each slot, 0 when empty
+  std::int32_t FILLED = 0;       // keys stored, also the highest entry number
+  std::int32_t TABLESIZE = 0;    // slots, a power of two
+  std::vector<std::int32_t> ID;  // 1..TABLESIZE: entry number in each slot, 0 when empty
+
+  TABLEABSTRAT_T() = default;
+  TABLEABSTRAT_T(const TABLEABSTRAT_T&) = default;
+  TABLEABSTRAT_T(TABLEABSTRAT_T&&) = default;
+  TABLEABSTRAT_T& operator=(const TABLEABSTRAT_T&) = default;
+  TABLEABSTRAT_T& operator=(TABLEABSTRAT_T&&) = default;
+  virtual ~TABLEABSTRAT_T() = default;
+
+  // Slot 0: the kind's destroy, which leaves the never-constructed state.
+  virtual void destroy() = 0;
+  // Slot 1: the base destroy (DESTROY_TABLEABSTRACT_T).
+  virtual void destroy_abstract();
+  // Slot 2: FILLED (GETFILLED_TABLEABSTRACT_T).
+  virtual std::int32_t getfilled() const;
+  // Slot 3: TABLESIZE (GETSIZE_TABLEABSTRACT_T).
+  virtual std::int32_t getsize() const;
+  // Slot 7: the kind's listing of every entry to the file FILENAME.
+  virtual void writetable(std::string_view FILENAME) const = 0;
 };
 
-// Table keyed by texts of LENKEY characters.
-struct TABLECHAR_T : TABLEABSTRAT_T {
-  std::int32_t LENKEY = 0;
-  std::vector<char> STORED;       // key of entry e at (e - 1) * LENKEY
+// Clears FILLED and TABLESIZE and releases ID.
+void DESTROY_TABLEABSTRACT_T(TABLEABSTRAT_T& THIS);
+// The number of keys stored.
+std::int32_t GETFILLED_TABLEABSTRACT_T(const TABLEABSTRAT_T& THIS);
+// The number of slots.
+std::int32_t GETSIZE_TABLEABSTRACT_T(const TABLEABSTRAT_T& THIS);
+
+// ---------------------------------------------------------------------------------------------
+// Text keys of LENKEY characters (the length of every stored key). A key is taken as its first
+// LENKEY characters, blank-padded: trailing blanks never matter, and characters beyond LENKEY
+// are dropped before it is hashed, compared and stored.
+struct TABLECHAR_T final : TABLEABSTRAT_T {
+  EntryStore<char> STORED;  // key of entry e, for e = 1..FILLED
+  std::string BLANKS;       // LENKEY blanks: the key of every entry number above FILLED
+
+  void destroy() override;
+  void writetable(std::string_view FILENAME) const override;
 };
 
-// A new text-key table with keys of LENKEY characters and ROUNDINGUPPOWER2(INITSIZE) slots.
+// A new text-key table with keys of LENKEY characters and ROUNDINGUPPOWER2(INITSIZE) slots
+// (INITSIZE 5000 when absent, so 8192 slots).
 TABLECHAR_T CONSTRUCTOR_TABLECHAR_T(std::int32_t LENKEY,
                                     std::optional<std::int32_t> INITSIZE = std::nullopt);
-// Adds the key or finds it; KEYINDEX and ISNEW are set only when given.
+// Adds the key or finds it; KEYINDEX and ISNEW are set only when given. Stops the run with
+// "too many collisions" (status 128) when the key finds no slot even after a growth.
 void ADD_TABLECHAR_T(TABLECHAR_T& THIS, std::string_view key, std::int32_t* KEYINDEX = nullptr,
                      bool* ISNEW = nullptr);
 // The entry number of the key; -2 (empty slot met) or -1 (probes used up) when it is absent.
 std::int32_t GETINDEX_TABLECHAR_T(const TABLECHAR_T& THIS, std::string_view key);
-// The key of entry number e (LENKEY characters); blanks above FILLED.
+// The key of entry number e (LENKEY characters); blanks above FILLED. The view lasts until the
+// next ADD or destroy.
 std::string_view GET_TABLECHAR_T(const TABLECHAR_T& THIS, std::int32_t e);
+// Lists every entry to FILENAME (opened as new or old): entry number in 10 columns, a blank,
+// the key with its trailing blanks.
+void WRITETABLE_TABLECHAR_T(const TABLECHAR_T& THIS, std::string_view FILENAME);
+// Returns the table to the never-constructed state.
+void DESTROY_TABLECHAR_T(TABLECHAR_T& THIS);
+// Destroys one table.
+void DESTROY_TABLECHAR_T_SCAL(TABLECHAR_T& THIS);
+// Destroys each table of an array, in ascending order.
+void DESTROY_TABLECHAR_T_ARRAY1(std::span<TABLECHAR_T> THIS);
