@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/streams.hpp"
+
 namespace rec {
 
 // `v` rounded to `d` decimals (nearest, ties to even on the exact value), right-aligned in `w`
@@ -28,12 +30,15 @@ class Fixed {
   Fixed& real(double v, int w, int d);
   // The record as built.
   std::string str() const;
+  // Writes the record to `out` and starts a new one, keeping the storage.
+  void write(OutStream& out);
   // Starts a new record, keeping the storage.
   void clear();
 
  private:
+  void flush_blanks();
   std::string s_;
-  bool pending_blank_ = false;
+  std::size_t pending_blanks_ = 0;  // blank fields not yet followed by another field
 };
 
 }  // namespace rec

@@ -49,6 +49,13 @@ inline ReadResult read_free(std::string_view text, std::initializer_list<Item> i
   return read_free(text, std::span<const Item>(items.begin(), items.size()));
 }
 
+// Reads the items from the next records of `in`; an end of file or an error in a value throws
+// RunError(fail_status, ...) naming the file and the line.
+void read_free_checked(InStream& in, std::span<const Item> items, int fail_status);
+inline void read_free_checked(InStream& in, std::initializer_list<Item> items, int fail_status) {
+  read_free_checked(in, std::span<const Item>(items.begin(), items.size()), fail_status);
+}
+
 // Whole-line read: the next record into `out` as a text of `n` characters; false at the end of
 // the file or on a read error.
 bool read_line(InStream& in, std::string& out, std::size_t n);

@@ -31,7 +31,9 @@ bool is_directory(const std::string& name) {
 
 // ---- InStream -------------------------------------------------------------------------------
 
-InStream::~InStream() { close(); }
+InStream::~InStream() {
+  close();
+}
 
 bool InStream::try_open_read(std::string_view name) {
   close();
@@ -67,8 +69,10 @@ bool InStream::fill() {
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
   end_ += got;
   if (got == 0) {
-    if (std::ferror(file_)) error_ = true;
-    else eof_ = true;
+    if (std::ferror(file_))
+      error_ = true;
+    else
+      eof_ = true;
     return false;
   }
   return true;
@@ -122,13 +126,16 @@ void InStream::close() {
 
 // ---- OutStream ------------------------------------------------------------------------------
 
-OutStream::~OutStream() { close_quietly(); }
+OutStream::~OutStream() {
+  close_quietly();
+}
 
 void OutStream::open_replace(std::string_view name) {
   close();
   name_ = std::string(trim(name));
   if (name_.empty()) fail(EXIT_OUTPUT, "cannot create output file: the file name is blank");
-  if (is_directory(name_)) fail(EXIT_OUTPUT, name_ + ": cannot create output file: it is a directory");
+  if (is_directory(name_))
+    fail(EXIT_OUTPUT, name_ + ": cannot create output file: it is a directory");
   errno = 0;
   file_ = std::fopen(name_.c_str(), "wb");
   if (!file_) fail(EXIT_OUTPUT, name_ + ": cannot create output file" + reason());
@@ -151,7 +158,8 @@ void OutStream::attach_stdout() {
 }
 
 void OutStream::put(std::string_view bytes) {
-  if (!file_) fail(EXIT_OUTPUT, (name_.empty() ? std::string("output") : name_) + ": stream is not open");
+  if (!file_)
+    fail(EXIT_OUTPUT, (name_.empty() ? std::string("output") : name_) + ": stream is not open");
   buf_.append(bytes);
   if (buf_.size() >= kWriteChunk) flush();
 }
@@ -223,7 +231,9 @@ Streams& streams() {
 
 }  // namespace
 
-OutStream& console() { return streams().console; }
+OutStream& console() {
+  return streams().console;
+}
 
 InStream& input_unit(int unit) {
   auto& p = streams().in[unit];

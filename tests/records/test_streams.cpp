@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "records/error.hpp"
+#include "records/freeformat.hpp"
 #include "records/streams.hpp"
+#include "records/text.hpp"
 
 namespace {
 
@@ -38,6 +41,100 @@ TEST(InStream, LongLineGrowsTheBuffer) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0], big);
   EXPECT_EQ(r[1], "short");
+}
+
+std::string write_temp(const std::string& tag, const std::string& bytes) {
+  const std::string name = testing::TempDir() + "streams_" + tag + ".txt";
+  std::ofstream(name, std::ios::binary) << bytes;
+  return name;
+}
+
+std::string bytes_of(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(InStream, WholeLineReadsCutPadAndReachTheEnd) {
+  const std::string long_line = std::string(199, 'x') + "yz" + std::string(48, 'w');
+  const std::string name = write_temp("lines", long_line + "\nshort\tend\n");
+  rec::InStream in;
+  in.open_read(name, rec::EXIT_INPUT_OPEN);
+  std::string line;
+  ASSERT_TRUE(rec::read_line(in, line, 200));
+  EXPECT_EQ(line, std::string(199, 'x') + "y");
+  ASSERT_TRUE(rec::read_line(in, line, 200));
+  EXPECT_EQ(line, rec::fit("short\tend", 200));
+  EXPECT_FALSE(rec::read_line(in, line, 200));
+  EXPECT_FALSE(rec::read_line(in, line, 200));
+  EXPECT_FALSE(in.read_error());
+  in.rewind();
+  ASSERT_TRUE(rec::read_line(in, line, 3));
+  EXPECT_EQ(line, "xxx");
+  EXPECT_EQ(in.records_read(), 1);
+  std::remove(name.c_str());
+}
+
+TEST(InStream, LfAndCrLfFilesReadTheSame) {
+  const std::string lf = write_temp("lf", "a 1 2.5\n\nb 2 3\n");
+  const std::string crlf = write_temp("crlf", "a 1 2.5\r\n\r\nb 2 3\r\n");
+  for (const std::string& name : {lf, crlf}) {
+    rec::InStream in;
+    in.open_read(name, rec::EXIT_INPUT_OPEN);
+    std::string t;
+    std::int32_t i = 0;
+    double r = 0;
+    const std::initializer_list<rec::Item> items = {rec::Item::text(t, 2), rec::Item::integer(i),
+                                                    rec::Item::real(r)};
+    EXPECT_TRUE(rec::read_free(in, items).ok());
+    EXPECT_EQ(t + std::to_string(i) + " " + std::to_string(r), "a 1 2.500000");
+    EXPECT_TRUE(rec::read_free(in, items).ok());
+    EXPECT_EQ(t + std::to_string(i) + " " + std::to_string(r), "b 2 3.000000");
+    EXPECT_EQ(rec::read_free(in, items).status, rec::ReadStatus::End);
+    std::remove(name.c_str());
+  }
+}
+
+TEST(InStream, OpenFailuresNameTheFile) {
+  rec::InStream in;
+  try {
+    in.open_read(" no_such_file.txt ", rec::EXIT_INPUT_OPEN);
+    FAIL() << "opened";
+  } catch (const rec::RunError& e) {
+    EXPECT_EQ(e.status(), rec::EXIT_INPUT_OPEN);
+    EXPECT_EQ(std::string(e.what()).rfind("no_such_file.txt: cannot open input file", 0), 0u);
+  }
+  EXPECT_THROW(in.open_read("   ", rec::EXIT_INPUT_OPEN), rec::RunError);
+  EXPECT_THROW(in.open_read(testing::TempDir(), rec::EXIT_INPUT_OPEN), rec::RunError);
+  EXPECT_FALSE(in.is_open());
+}
+
+TEST(OutStream, RecordsEndInCrLfAndOldContentsGo) {
+  const std::string name = write_temp("out", "old contents that are longer than the new ones\n");
+  rec::OutStream out;
+  out.open_new_or_old(name);
+  out.write_record("first");
+  out.write_record("");
+  out.close();
+  EXPECT_EQ(bytes_of(name), "first\r\n\r\n");
+  out.open_replace(name);
+  out.write_record("again");
+  out.close();
+  EXPECT_EQ(bytes_of(name), "again\r\n");
+  EXPECT_THROW(out.open_replace(testing::TempDir()), rec::RunError);
+  EXPECT_THROW(out.write_record("x"), rec::RunError);
+  std::remove(name.c_str());
+}
+
+TEST(OutStream, NumberedStreamsAreClosedOnTheWayOut) {
+  const std::string name = testing::TempDir() + "streams_unit.txt";
+  rec::output_unit(rec::UNIT_LOG).open_new_or_old(name);
+  rec::output_unit(rec::UNIT_LOG).write_record("kept");
+  EXPECT_EQ(&rec::output_unit(rec::UNIT_LOG), &rec::output_unit(31));
+  rec::close_all_outputs();
+  EXPECT_FALSE(rec::output_unit(rec::UNIT_LOG).is_open());
+  EXPECT_EQ(bytes_of(name), "kept\r\n");
+  EXPECT_TRUE(rec::console().is_open());
+  std::remove(name.c_str());
 }
 
 }  // namespace
