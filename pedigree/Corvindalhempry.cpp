@@ -1,11 +1,171 @@
 // The run driver: the steps of a run in their order.
 #include "pedigree/Corvindalhempry.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kinship/inbreeding.hpp"
+#include "kinship/meankinship.hpp"
+#include "kinship/resultfiles.hpp"
+#include "pedigree/ModTruncate.hpp"
+#include "pedigree/generations.hpp"
+#include "pedigree/inbreedingfile.hpp"
+#include "pedigree/instructions.hpp"
+#include "pedigree/intake.hpp"
+#include "pedigree/lists.hpp"
+#include "pedigree/ordering.hpp"
+#include "pedigree/pedigreefile.hpp"
 #include "records/error.hpp"
+#include "records/freeformat.hpp"
+#include "records/streams.hpp"
+#include "records/text.hpp"
+#include "tables/modtable.hpp"
+
+namespace {
+
+constexpr std::size_t LENFILE = 100;  // file names, the instruction file's path included
+
+// Log and console records of the driver's own.
+void log_line(const RUNSTATE_T& RS, std::string_view text) {
+  rec::write_free(rec::output_unit(RS.LOGUNIT), {text});
+}
+[[maybe_unused]] void log_blank(const RUNSTATE_T& RS) {
+  rec::write_free(rec::output_unit(RS.LOGUNIT), {});
+}
+[[maybe_unused]] void console_line(std::string_view text) {
+  rec::write_free(rec::console(), {text});
+}
+
+// A phase whose code is not in this build yet: the run stops at its step rather than write
+// output that the phase has not produced.
+[[noreturn]] void not_built(const char* phase) {
+  rec::fail(rec::EXIT_INSTRUCTIONS,
+            std::string("corvindalhempry: ") + phase + " is not built into this version yet");
+}
+
+// Step 1: the instruction file's path from argument 1, cut to 100 characters.
+void take_command_line(RUNSTATE_T& RS, int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr) {
+    rec::fail(rec::EXIT_INSTRUCTIONS,
+              "no instruction file given (usage: corvindalhempry INSTRUCTION_FILE)");
+  }
+  RS.INSTRFILE = rec::fit(argv[1], LENFILE);
+}
+
+// Step 3: the log on stream 31, its old contents replaced, and its header.
+void open_log(RUNSTATE_T& RS) {
+  RS.LOGUNIT = rec::UNIT_LOG;
+  if (rec::trim(RS.INS.LOGFILE).empty()) {
+    rec::fail(rec::EXIT_OUTPUT,
+              std::string(rec::trim(RS.INSTRFILE)) +
+                  ": instruction line 9: the log file name is blank, so the log cannot be created");
+  }
+  rec::output_unit(RS.LOGUNIT).open_new_or_old(RS.INS.LOGFILE);
+  WRITEHEADERLOGFILE(RS);
+}
+
+// Step 4: the ID table of 25-character IDs, at its default size.
+void create_id_table(RUNSTATE_T& RS) {
+  log_line(RS, " === Pedigree file ===");
+  RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
+}
+
+// Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines and counts).
+void read_pedigree(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the pedigree intake");
+}
+
+// Step 6: parents before offspring. Data contract: PED rows 1..NANIM in ID-table entry numbers;
+// leaves NEW2OLD, OLD2NEW and IPED (every row beyond NANIM 0) in ordered codes. A cyclic
+// pedigree ends the run, naming one individual on the cycle on standard error and in the log.
+void order_pedigree(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the ordering");
+}
+
+// Step 7: the group and the individuals for which mean kinship is calculated.
+void read_lists(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the list intake");
+}
+
+// Step 8: IPEDTRUNC from IPED, truncated to NGEN generations of ancestors when NGEN > 0; then
+// both lists recoded from ID-table entry numbers into the codes of IPEDTRUNC.
+void truncate_pedigree(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the truncation");
+}
+
+// Step 9: F(0..NANIMTRUNC) computed (and written to "CDH_InbrCoef.txt") or read from INBRFILE.
+void get_inbreeding(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the inbreeding step");
+}
+
+// Step 10: generation numbers, complete and equivalent complete generations, logged counts.
+void compute_generation_statistics(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the generation statistics");
+}
+
+// Step 11: the diagonal of D from F.
+void compute_d_diagonal(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the D diagonal");
+}
+
+// Step 12: the group members' mean kinship, the population mean kinship and the quantile
+// boundaries (logged), and the group result file.
+void group_mean_kinship(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the group mean kinship");
+}
+
+// Step 13: each listed individual's mean kinship with the group, and the individual result file.
+void individual_mean_kinship(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the individual mean kinship");
+}
+
+// Step 14: "CDH_pedigree.txt", the pedigree as used.
+void write_pedigree_as_used(RUNSTATE_T& RS) {
+  (void)RS;
+  not_built("the pedigree-as-used file");
+}
+
+}  // namespace
 
 void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
-  (void)RS;
-  (void)argc;
-  (void)argv;
-  rec::fail(rec::EXIT_INSTRUCTIONS, "corvindalhempry: the run driver is not built yet");
+  // 1. The instruction file's path.
+  take_command_line(RS, argc, argv);
+  // 2. The instructions, echoed on the console.
+  READINSTRUCTIONS(RS);
+  // 3. The log and its header.
+  open_log(RS);
+  // 4. The ID table.
+  create_id_table(RS);
+  // 5. The pedigree, coded by ID-table entry number.
+  read_pedigree(RS);
+  // 6. Parents before offspring: ordered codes and IPED.
+  order_pedigree(RS);
+  // 7. The group and the individuals for which mean kinship is calculated.
+  read_lists(RS);
+  // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its codes.
+  truncate_pedigree(RS);
+  // 9. Inbreeding coefficients, computed or read.
+  get_inbreeding(RS);
+  // 10. Generation statistics.
+  compute_generation_statistics(RS);
+  // 11. The diagonal of D.
+  compute_d_diagonal(RS);
+  // 12. Group mean kinship and quantiles (before step 13, whose file uses the quantiles).
+  group_mean_kinship(RS);
+  // 13. Individual mean kinship.
+  individual_mean_kinship(RS);
+  // 14. The pedigree as used, written out.
+  write_pedigree_as_used(RS);
+  // 15. End: the log stays open until the process ends.
 }

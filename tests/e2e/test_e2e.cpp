@@ -1,0 +1,138 @@
+// End-to-end runs of the built program: each case copies a fixture directory into a fresh
+// working directory, runs the program there and compares the exit status, the console, the
+// error stream and every file the run wrote, byte for byte, with the golden files of the case.
+//
+// Golden files live in tests/e2e/golden/<case>/: status.txt, console.txt, stderr.txt and one
+// file per output of the run under its own name. A file the run writes that has no golden file
+// fails the case. With CDH_UPDATE_GOLDEN=1 in the environment the cases rewrite their golden
+// files instead (review every changed line before committing them).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Every regular file of a directory, by name, with its contents.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> m;
+  if (!fs::is_directory(dir)) return m;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.is_regular_file()) m[e.path().filename().string()] = read_file(e.path());
+  }
+  return m;
+}
+
+// `s` in single quotes, for the shell.
+std::string quoted(const std::string& s) {
+  std::string r(1, '\'');
+  r.append(s);
+  r.push_back('\'');
+  return r;
+}
+
+struct E2E {
+  std::string name;               // the case: golden files in golden/<name>
+  fs::path fixture;               // copied into the working directory (may be empty)
+  std::vector<std::string> args;  // command-line arguments
+};
+
+// Runs one case and compares (or, in update mode, rewrites) its golden files.
+void run_case(const E2E& c) {
+  SCOPED_TRACE(c.name);
+  const fs::path base = fs::path(testing::TempDir()) / "cdh_e2e" / c.name;
+  const fs::path work = base / "work";
+  fs::remove_all(base);
+  fs::create_directories(work);
+  if (!c.fixture.empty()) {
+    for (const auto& e : fs::directory_iterator(c.fixture)) {
+      if (e.is_regular_file()) fs::copy_file(e.path(), work / e.path().filename());
+    }
+  }
+  const auto before = files_of(work);
+
+  std::string cmd = "cd ";
+  cmd += quoted(work.string());
+  cmd += " && ";
+  cmd += quoted(CDH_EXE);
+  for (const auto& a : c.args) {
+    cmd += ' ';
+    cmd += quoted(a);
+  }
+  cmd += " > ";
+  cmd += quoted((base / "console.txt").string());
+  cmd += " 2> ";
+  cmd += quoted((base / "stderr.txt").string());
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+
+  // What the run produced: the three streams and every new or changed file.
+  std::map<std::string, std::string> got;
+  got["status.txt"] = std::to_string(WEXITSTATUS(rc)) + "\n";
+  got["console.txt"] = read_file(base / "console.txt");
+  got["stderr.txt"] = read_file(base / "stderr.txt");
+  for (const auto& [name, bytes] : files_of(work)) {
+    auto it = before.find(name);
+    if (it == before.end() || it->second != bytes) got[name] = bytes;
+  }
+
+  const fs::path golden = fs::path(CDH_SOURCE_DIR) / "tests" / "e2e" / "golden" / c.name;
+  const auto want = files_of(golden);
+  if (std::getenv("CDH_UPDATE_GOLDEN")) {
+    fs::remove_all(golden);
+    fs::create_directories(golden);
+    for (const auto& [name, bytes] : got) write_file(golden / name, bytes);
+    // Golden files of inputs that the run must leave alone are kept.
+    for (const auto& [name, bytes] : want) {
+      if (!got.count(name) && before.count(name)) write_file(golden / name, bytes);
+    }
+    return;
+  }
+  ASSERT_FALSE(want.empty()) << "no golden files in " << golden;
+  for (const auto& [name, bytes] : want) {
+    const auto it = got.find(name);
+    if (it == got.end()) {
+      // A golden file for an input the run must leave as it was.
+      const auto in = before.find(name);
+      ASSERT_NE(in, before.end()) << name << " was not written";
+      EXPECT_EQ(in->second, bytes) << name << " differs from its golden file";
+      continue;
+    }
+    EXPECT_EQ(it->second, bytes) << name << " differs from its golden file";
+  }
+  for (const auto& [name, bytes] : got) {
+    EXPECT_TRUE(want.count(name)) << "the run wrote " << name << ", which has no golden file";
+  }
+}
+
+fs::path fixture(const std::string& name) {
+  return fs::path(CDH_SOURCE_DIR) / "tests" / "e2e" / "fixtures" / name;
+}
+
+TEST(EndToEnd, CommandLineAndInstructionFile) {
+  run_case({"no_argument", {}, {}});
+  run_case({"missing_instruction_file", {}, {"job.txt"}});
+  run_case({"bad_field_numbers", fixture("bad_field_numbers"), {"job.txt"}});
+  run_case({"blank_log_name", fixture("blank_log_name"), {"job.txt"}});
+}
+
+}  // namespace
