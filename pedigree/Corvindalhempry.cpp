@@ -58,9 +58,9 @@ void take_command_line(RUNSTATE_T& RS, int argc, const char* const* argv) {
 void open_log(RUNSTATE_T& RS) {
   RS.LOGUNIT = rec::UNIT_LOG;
   if (rec::trim(RS.INS.LOGFILE).empty()) {
-    rec::fail(rec::EXIT_OUTPUT,
-              std::string(rec::trim(RS.INSTRFILE)) +
-                  ": instruction line 9: the log file name is blank, so the log cannot be created");
+    rec::fail(rec::EXIT_OUTPUT, std::string(rec::trim(RS.INSTRFILE)) +
+                                    ": instruction line 9: the log file name "
+                                    "is blank, so the log cannot be created");
   }
   rec::output_unit(RS.LOGUNIT).open_new_or_old(RS.INS.LOGFILE);
   WRITEHEADERLOGFILE(RS);
@@ -72,18 +72,34 @@ void create_id_table(RUNSTATE_T& RS) {
   RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
 }
 
-// Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines and counts).
+// Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines
+// and counts).
 void read_pedigree(RUNSTATE_T& RS) {
   (void)RS;
   not_built("the pedigree intake");
 }
 
-// Step 6: parents before offspring. Data contract: PED rows 1..NANIM in ID-table entry numbers;
-// leaves NEW2OLD, OLD2NEW and IPED (every row beyond NANIM 0) in ordered codes. A cyclic
-// pedigree ends the run, naming one individual on the cycle on standard error and in the log.
+// Step 6: parents before offspring. Data contract: PED rows 1..NANIM in
+// ID-table entry numbers; leaves NEW2OLD, OLD2NEW and IPED (every row beyond
+// NANIM 0) in ordered codes. A cyclic pedigree ends the run, naming one
+// individual on the cycle on standard error and in the log.
 void order_pedigree(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the ordering");
+  console_line(" Sorting pedigree records...");
+  try {
+    GETORDER(RS.PED, RS.NANIM, 0, RS.NEW2OLD, &RS.OLD2NEW);
+  } catch (const PEDIGREE_CYCLE& cycle) {
+    const std::string id(rec::trim_right(GET_TABLECHAR_T(RS.IDTABLE, cycle.code)));
+    const std::string what = "individual " + id + " is its own ancestor (cyclic pedigree)";
+    rec::write_free(rec::output_unit(RS.LOGUNIT), {" ERROR: ", what});
+    rec::fail(rec::EXIT_INPUT_CONTENT, std::string(rec::trim(RS.INS.PEDFILE)) + ": " + what);
+  }
+  std::fill(RS.IPED.cells.begin(), RS.IPED.cells.end(), 0);
+  for (std::int32_t i = 1; i <= RS.NANIM; ++i) {
+    const std::int32_t o = RS.NEW2OLD[i];
+    for (int k = 1; k <= 2; ++k) {
+      if (RS.PED(o, k) != 0) RS.IPED(i, k) = RS.OLD2NEW[RS.PED(o, k)];
+    }
+  }
 }
 
 // Step 7: the group and the individuals for which mean kinship is calculated.
@@ -92,39 +108,70 @@ void read_lists(RUNSTATE_T& RS) {
   not_built("the list intake");
 }
 
-// Step 8: IPEDTRUNC from IPED, truncated to NGEN generations of ancestors when NGEN > 0; then
-// both lists recoded from ID-table entry numbers into the codes of IPEDTRUNC.
+// Step 8: IPEDTRUNC from IPED, truncated to NGEN generations of ancestors when
+// NGEN > 0; then both lists recoded from ID-table entry numbers into the codes
+// of IPEDTRUNC.
 void truncate_pedigree(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the truncation");
+  log_blank(RS);
+  log_line(RS, " === Removing redundant generations of ancestors ===");
+  RS.NANIMTRUNC = RS.NANIM;
+  RS.IPEDTRUNC = RS.IPED;
+  if (RS.INS.NGEN > 0) {
+    RS.INMK.assign(static_cast<std::size_t>(std::max(RS.NINMK, 0)) + 1, 0);
+    for (std::int32_t k = 1; k <= RS.NG; ++k) RS.INMK[k] = RS.INCL_AV[k];
+    for (std::int32_t k = 1; k <= RS.NC; ++k) RS.INMK[RS.NG + k] = RS.COMP_AV[k];
+    TRUNCATEPEDIGREE(RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INMK, RS.NINMK, RS.OLD2NEW, RS.NEW2OLD,
+                     RS.INS.NGEN);
+    const std::int32_t removed = RS.NANIM - RS.NANIMTRUNC;
+    if (removed == 0) {
+      log_line(RS, " No ancestors found to remove ");
+    } else {
+      rec::write_free(rec::output_unit(RS.LOGUNIT), {" Number of ancestors removed: ", removed});
+    }
+  } else {
+    log_line(RS, " All ancestors included in calculation of mean kinship ");
+  }
+  log_blank(RS);
+  for (std::int32_t i = 1; i <= RS.NG; ++i) RS.INCL_AV[i] = RS.OLD2NEW[RS.INCL_AV[i]];
+  for (std::int32_t i = 1; i <= RS.NC; ++i) RS.COMP_AV[i] = RS.OLD2NEW[RS.COMP_AV[i]];
 }
 
-// Step 9: F(0..NANIMTRUNC) computed (and written to "CDH_InbrCoef.txt") or read from INBRFILE.
+// Step 9: F(0..NANIMTRUNC) computed (and written to "CDH_InbrCoef.txt") or read
+// from INBRFILE.
 void get_inbreeding(RUNSTATE_T& RS) {
   (void)RS;
   not_built("the inbreeding step");
 }
 
-// Step 10: generation numbers, complete and equivalent complete generations, logged counts.
+// Step 10: generation numbers, complete and equivalent complete generations,
+// logged counts.
 void compute_generation_statistics(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the generation statistics");
+  log_blank(RS);
+  log_line(RS, " === Results ===");
+  const std::size_t n = static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1;
+  RS.GEN.assign(n, 999);
+  RS.ECG.assign(n, 0.0);
+  RS.ECG[0] = -1.0;
+  RS.NCG.assign(n, 999);
+  COMPUTE_GENERATION_STATISTICS(RS);
 }
 
 // Step 11: the diagonal of D from F.
 void compute_d_diagonal(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the D diagonal");
+  console_line(" Calculating elements of D matrix...");
+  RS.DI.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
+  COMPUTE_D_DIAGONAL(RS);
 }
 
-// Step 12: the group members' mean kinship, the population mean kinship and the quantile
-// boundaries (logged), and the group result file.
+// Step 12: the group members' mean kinship, the population mean kinship and the
+// quantile boundaries (logged), and the group result file.
 void group_mean_kinship(RUNSTATE_T& RS) {
   (void)RS;
   not_built("the group mean kinship");
 }
 
-// Step 13: each listed individual's mean kinship with the group, and the individual result file.
+// Step 13: each listed individual's mean kinship with the group, and the
+// individual result file.
 void individual_mean_kinship(RUNSTATE_T& RS) {
   (void)RS;
   not_built("the individual mean kinship");
@@ -153,7 +200,8 @@ void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
   order_pedigree(RS);
   // 7. The group and the individuals for which mean kinship is calculated.
   read_lists(RS);
-  // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its codes.
+  // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its
+  // codes.
   truncate_pedigree(RS);
   // 9. Inbreeding coefficients, computed or read.
   get_inbreeding(RS);
@@ -161,7 +209,8 @@ void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
   compute_generation_statistics(RS);
   // 11. The diagonal of D.
   compute_d_diagonal(RS);
-  // 12. Group mean kinship and quantiles (before step 13, whose file uses the quantiles).
+  // 12. Group mean kinship and quantiles (before step 13, whose file uses the
+  // quantiles).
   group_mean_kinship(RS);
   // 13. Individual mean kinship.
   individual_mean_kinship(RS);
