@@ -71,8 +71,8 @@ void CHECK_GROUP_LIST(RUNSTATE_T& RS) {
   const std::string file(rec::trim(RS.INS.GROUPFILE));
   if (RS.NG < 2) {
     refuse(RS, file + ": " + std::to_string(RS.NG) +
-                   " group member(s) found in the pedigree; the group mean kinship needs at "
-                   "least two");
+                   (RS.NG == 1 ? " group member" : " group members") +
+                   " found in the pedigree; the group mean kinship needs at least two");
   }
   if (static_cast<std::int64_t>(RS.INS.NQUANT) > 2 * static_cast<std::int64_t>(RS.NG)) {
     refuse(RS, file + ": " + std::to_string(RS.INS.NQUANT) +
