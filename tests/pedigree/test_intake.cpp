@@ -39,6 +39,28 @@ class PedigreeIntake : public phase_test::PhaseWorkdir {
     return console_of([&] { READ_PEDIGREE_FILE(RS); });
   }
   std::int32_t code(const std::string& id) const { return GETINDEX_TABLECHAR_T(RS.IDTABLE, id); }
+  void expect_counts(std::int32_t nrec, std::int32_t nparnorec, std::int32_t nanim,
+                     std::int32_t maxanim) const {
+    EXPECT_EQ(RS.NREC, nrec);
+    EXPECT_EQ(RS.NPARNOREC, nparnorec);
+    EXPECT_EQ(RS.NANIM, nanim);
+    EXPECT_EQ(RS.MAXANIM, maxanim);
+  }
+  void expect_codes(const std::vector<std::pair<std::string, std::int32_t>>& codes) const {
+    for (const auto& [id, c] : codes) EXPECT_EQ(code(id), c) << id;
+  }
+  // Reads a file of two records with one ID; the run must end at record 1 with a message that
+  // names the setting, after `logged` log lines.
+  void expect_content_error_at_record_1(const std::string& setting, std::size_t logged) {
+    write_file("ped.txt", "A 0 0\nA 0 0\n");
+    const rec::RunError e = run_error([&] { console_of([&] { READ_PEDIGREE_FILE(RS); }); });
+    EXPECT_EQ(e.status(), rec::EXIT_INPUT_CONTENT);
+    const std::string what = e.what();
+    EXPECT_NE(what.find("ped.txt"), std::string::npos) << what;
+    EXPECT_NE(what.find("record 1"), std::string::npos) << what;
+    EXPECT_NE(what.find(setting), std::string::npos) << what;
+    EXPECT_EQ(log_lines().size(), logged) << what;
+  }
   // Starts the run state afresh, as for a new run.
   void restart() {
     TearDown();
@@ -65,14 +87,8 @@ TEST_F(PedigreeIntake, FourLineExample) {
             "  Reading & storing individuals from pedigree ...\r\n"
             "  Reading & storing parents from pedigree ...\r\n");
   EXPECT_EQ(RS.NFIELDS, 3);
-  EXPECT_EQ(RS.NREC, 3);
-  EXPECT_EQ(RS.NPARNOREC, 1);
-  EXPECT_EQ(RS.NANIM, 4);
-  EXPECT_EQ(RS.MAXANIM, 4);
-  EXPECT_EQ(code("A"), 1);
-  EXPECT_EQ(code("B"), 2);
-  EXPECT_EQ(code("K"), 3);
-  EXPECT_EQ(code("X"), 4);
+  expect_counts(3, 1, 4, 4);
+  expect_codes({{"A", 1}, {"B", 2}, {"K", 3}, {"X", 4}});
   EXPECT_EQ(RS.IDTABLE.FILLED, 4);
   ASSERT_EQ(RS.PED.rows, 4);
   EXPECT_EQ(RS.PED.cells, (std::vector<std::int32_t>{0, 0, 4, 0, 0, 0, 1, 2, 0, 0}));
@@ -92,17 +108,14 @@ TEST_F(PedigreeIntake, DuplicatesAndParentsWithoutRecord) {
   read(
       "A S1 D1\nS1 0 0\nA 0 D2\nB P P\nC P D1\nD1 0 0\n"
       "ABCDEFGHIJKLMNOPQRSTUVWXY1 0 0\nA S3 0\n\nS3 0 0\nABCDEFGHIJKLMNOPQRSTUVWXY2 0 0\n");
-  EXPECT_EQ(RS.NREC, 7);
-  EXPECT_EQ(RS.NPARNOREC, 2);
-  EXPECT_EQ(RS.NANIM, 9);
-  EXPECT_EQ(RS.MAXANIM, 11);
-  EXPECT_EQ(code("A"), 1);
-  EXPECT_EQ(code("S1"), 2);
-  EXPECT_EQ(code("D1"), 5);
-  EXPECT_EQ(code("ABCDEFGHIJKLMNOPQRSTUVWXY"), 6);
-  EXPECT_EQ(code("S3"), 7);
-  EXPECT_EQ(code("D2"), 8);
-  EXPECT_EQ(code("P"), 9);
+  expect_counts(7, 2, 9, 11);
+  expect_codes({{"A", 1},
+                {"S1", 2},
+                {"D1", 5},
+                {"ABCDEFGHIJKLMNOPQRSTUVWXY", 6},
+                {"S3", 7},
+                {"D2", 8},
+                {"P", 9}});
   EXPECT_EQ(RS.PED(1, 1), 7);  // S3, the last real sire of A
   EXPECT_EQ(RS.PED(1, 2), 8);  // D2, the last real dam of A
   EXPECT_EQ(RS.PED(code("B"), 1), 9);
@@ -232,10 +245,7 @@ TEST_F(PedigreeIntake, RowsFromTheRecordCount) {
 TEST_F(PedigreeIntake, EmptyFile) {
   read("");
   EXPECT_EQ(RS.NFIELDS, 1);
-  EXPECT_EQ(RS.NREC, 0);
-  EXPECT_EQ(RS.MAXANIM, 0);
-  EXPECT_EQ(RS.NPARNOREC, 0);
-  EXPECT_EQ(RS.NANIM, 0);
+  expect_counts(0, 0, 0, 0);
   EXPECT_EQ(log_lines(),
             (V{counted(" Number of individuals with a record in the pedigree file: ", 0),
                counted(" Number of parents without a record in the pedigree file: ", 0),
@@ -305,15 +315,8 @@ TEST_F(PedigreeIntake, FieldNumberOutsideTheRecord) {
     RS.INS.FIELDANIM = c.anim;
     RS.INS.FIELDSIRE = c.sire;
     RS.INS.FIELDDAM = c.dam;
-    write_file("ped.txt", "A 0 0\nA 0 0\n");
-    const rec::RunError e = run_error([&] { console_of([&] { READ_PEDIGREE_FILE(RS); }); });
-    EXPECT_EQ(e.status(), rec::EXIT_INPUT_CONTENT);
-    const std::string what = e.what();
-    EXPECT_NE(what.find("ped.txt"), std::string::npos) << what;
-    EXPECT_NE(what.find("record 1"), std::string::npos) << what;
-    EXPECT_NE(what.find(c.setting), std::string::npos) << what;
     // FIELDANIM fails after the record count, a parent field after the duplicate lines.
-    EXPECT_EQ(log_lines().size(), c.log_lines) << what;
+    expect_content_error_at_record_1(c.setting, c.log_lines);
   }
   // A file without records uses no field.
   restart();
@@ -337,14 +340,7 @@ TEST_F(PedigreeIntake, UnusableUnknownParentSetting) {
     RS.INS.BASEPOPTYPE = c.basepoptype;
     RS.INS.MARKER = "#";
     RS.INS.MARKERPOS = c.markerpos;
-    write_file("ped.txt", "A 0 0\nA 0 0\n");
-    const rec::RunError e = run_error([&] { console_of([&] { READ_PEDIGREE_FILE(RS); }); });
-    EXPECT_EQ(e.status(), rec::EXIT_INPUT_CONTENT);
-    const std::string what = e.what();
-    EXPECT_NE(what.find("ped.txt"), std::string::npos) << what;
-    EXPECT_NE(what.find("record 1"), std::string::npos) << what;
-    EXPECT_NE(what.find(c.setting), std::string::npos) << what;
-    EXPECT_EQ(log_lines().size(), 2u) << what;  // the count and the duplicate
+    expect_content_error_at_record_1(c.setting, 2);  // after the count and the duplicate
   }
   // Marker positions 1 and 25 are usable.
   for (const std::int32_t pos : {1, 25}) {
