@@ -2,6 +2,7 @@
 #include "records/freeformat.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,11 +19,14 @@ namespace {
 
 constexpr unsigned char kBlank = 1;      // blank or tab
 constexpr unsigned char kEndsValue = 2;  // blank, tab, comma, slash: ends a plain value
+constexpr unsigned char kSpecial = 4;    // comma, slash, quote, digit: not a plain value's start
 
 constexpr std::array<unsigned char, 256> make_classes() {
   std::array<unsigned char, 256> c{};
   c[' '] = c['\t'] = kBlank | kEndsValue;
-  c[','] = c['/'] = kEndsValue;
+  c[','] = c['/'] = kEndsValue | kSpecial;
+  c['\''] = c['"'] = kSpecial;
+  for (int d = '0'; d <= '9'; ++d) c[d] = kSpecial;
   return c;
 }
 constexpr std::array<unsigned char, 256> kClass = make_classes();
@@ -33,8 +37,40 @@ inline bool is_blank(char c) {
 inline bool ends_value(char c) {
   return kClass[static_cast<unsigned char>(c)] & kEndsValue;
 }
+inline bool starts_special(char c) {
+  return kClass[static_cast<unsigned char>(c)] & kSpecial;
+}
 inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
+}
+inline bool is_quote(char c) {
+  return c == '\'' || c == '"';
+}
+
+// Bytes of `w` equal to a blank, tab, comma or slash, as the high bit of each byte; the lowest
+// set bit is exact (the borrow can only flag bytes above a true match).
+inline std::uint64_t value_end_bytes(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return zero(w ^ (kOnes * ' ')) | zero(w ^ (kOnes * '\t')) | zero(w ^ (kOnes * ',')) |
+         zero(w ^ (kOnes * '/'));
+}
+
+// The position of the first blank, tab, comma or slash at or after `pos`, or the record end;
+// eight bytes at a time where the byte order allows it.
+inline std::size_t value_end(std::string_view rec, std::size_t pos) {
+  const char* p = rec.data();
+  const std::size_t n = rec.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; pos + 8 <= n; pos += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + pos, 8);
+      if (const std::uint64_t m = value_end_bytes(w))
+        return pos + static_cast<std::size_t>(std::countr_zero(m) >> 3);
+    }
+  }
+  while (pos < n && !ends_value(p[pos])) ++pos;
+  return pos;
 }
 
 // The value as shown in an error report.
@@ -195,18 +231,24 @@ bool parse_int(std::string_view s, std::int32_t& out, std::string& detail) {
   return true;
 }
 
+// Places `v` into `dst` as a text of `n` characters: cut, or padded with blanks.
+inline void put_text(std::string& dst, std::string_view v, std::size_t n) {
+  if (dst.size() != n) dst.resize(n);
+  char* d = dst.data();
+  if (v.size() >= n) {
+    std::memcpy(d, v.data(), n);
+  } else {
+    std::memcpy(d, v.data(), v.size());
+    for (std::size_t i = v.size(); i < n; ++i) d[i] = ' ';
+  }
+}
+
 // Places the value `v` into `item`; false with `detail` set when it cannot be converted.
 bool assign(const Item& item, std::string_view v, bool was_quoted, std::string& detail) {
   switch (item.kind) {
-    case Item::Text: {
-      std::string& dst = *static_cast<std::string*>(item.target);
-      const std::size_t n = item.len;
-      const std::size_t k = v.size() < n ? v.size() : n;
-      dst.resize(n);
-      if (k) std::memcpy(dst.data(), v.data(), k);
-      if (k < n) std::memset(dst.data() + k, ' ', n - k);
+    case Item::Text:
+      put_text(*static_cast<std::string*>(item.target), v, item.len);
       return true;
-    }
     case Item::Int:
       if (was_quoted) {
         detail = "quoted value " + quoted(v) + " where an integer is expected";
@@ -287,79 +329,90 @@ bool read_quoted(Source& src, std::string& scratch, std::string_view& value) {
 
 // Contract: `src` is at the start of the read's first record (or of the text variable); items
 // are filled in order; null values, a slash and items not reached leave items unchanged; the
-// read stops at the position after the value that filled the last item.
+// read stops at the position after the value that filled the last item. The common value, a
+// plain one that does not start with a digit, takes the short path at the top of the loop.
 ReadResult scan(Source& src, std::span<const Item> items) {
   std::string scratch;  // only used by quoted values that need copying
   std::string detail;
   std::size_t k = 0;
   bool comma_ends_value = false;  // a comma now ends the value before it rather than being null
   const std::size_t count = items.size();
+  std::string_view rec = src.rec;
+  std::size_t pos = src.pos;
   while (k < count) {
-    const std::string_view rec = src.rec;
-    std::size_t pos = src.pos;
     while (pos < rec.size() && is_blank(rec[pos])) ++pos;
     if (pos == rec.size()) {
       if (!src.next()) return out_of_records(src);
+      rec = src.rec;
+      pos = 0;
       continue;
     }
     const char c = rec[pos];
+    if (!starts_special(c)) {
+      const std::size_t e = value_end(rec, pos);
+      const Item& item = items[k++];
+      if (item.kind == Item::Text) {
+        put_text(*static_cast<std::string*>(item.target), rec.substr(pos, e - pos), item.len);
+      } else if (!assign(item, rec.substr(pos, e - pos), false, detail)) {
+        return error(std::move(detail));
+      }
+      pos = e;
+      comma_ends_value = true;
+      continue;
+    }
     if (c == ',') {
-      src.pos = pos + 1;
+      ++pos;
       if (comma_ends_value)
         comma_ends_value = false;
       else
         ++k;  // null value
       continue;
     }
-    if (c == '/') {
-      src.pos = pos;
-      return {};
-    }
+    if (c == '/') return {};
 
-    // A repeat count r*: digits directly followed by a star.
+    // A plain value runs to the next blank, tab, comma, slash or record end; r*v repeats v,
+    // and r* directly followed by a separator stands for r null values.
+    std::size_t start = pos;
     std::size_t repeat = 1;
-    if (is_digit(c)) {
-      std::size_t j = pos;
-      std::uint64_t r = 0;
-      while (j < rec.size() && is_digit(rec[j])) {
-        if (r < count) r = r * 10 + static_cast<unsigned>(rec[j] - '0');
-        ++j;
-      }
-      if (j < rec.size() && rec[j] == '*') {
-        if (r == 0) {
-          std::size_t e = j;
-          while (e < rec.size() && !ends_value(rec[e])) ++e;
-          return error("repeat count of 0 in " + quoted(rec.substr(pos, e - pos)));
-        }
-        repeat = r < count ? static_cast<std::size_t>(r) : count;
-        pos = j + 1;
-        if (pos == rec.size() || ends_value(rec[pos])) {
-          // r* followed by a separator: r null values.
-          k += repeat < count - k ? repeat : count - k;
-          src.pos = pos;
-          comma_ends_value = true;
-          continue;
+    std::size_t e = pos;
+    if (!is_quote(c)) {
+      e = value_end(rec, pos);
+      if (const void* star = std::memchr(rec.data() + pos, '*', e - pos)) {
+        const std::size_t j = static_cast<std::size_t>(static_cast<const char*>(star) - rec.data());
+        std::size_t i = pos;
+        std::uint64_t r = 0;
+        for (; i < j && is_digit(rec[i]); ++i)
+          if (r < count) r = r * 10 + static_cast<unsigned>(rec[i] - '0');
+        if (i == j) {
+          if (r == 0) return error("repeat count of 0 in " + quoted(rec.substr(pos, e - pos)));
+          repeat = r < count ? static_cast<std::size_t>(r) : count;
+          start = j + 1;
+          if (start == e) {
+            k += repeat < count - k ? repeat : count - k;
+            pos = e;
+            comma_ends_value = true;
+            continue;
+          }
         }
       }
     }
 
     std::string_view value;
     bool was_quoted = false;
-    if (rec[pos] == '\'' || rec[pos] == '"') {
-      src.pos = pos;
+    if (is_quote(rec[start])) {
+      src.pos = start;
       if (!read_quoted(src, scratch, value)) return error("quoted value not closed");
-      if (src.pos < src.rec.size() && !ends_value(src.rec[src.pos])) {
-        std::size_t e = src.pos;
-        while (e < src.rec.size() && !ends_value(src.rec[e])) ++e;
-        return error("characters " + quoted(src.rec.substr(src.pos, e - src.pos)) +
+      rec = src.rec;
+      pos = src.pos;
+      if (pos < rec.size() && !ends_value(rec[pos])) {
+        const std::size_t after = value_end(rec, pos);
+        return error("characters " + quoted(rec.substr(pos, after - pos)) +
                      " after a quoted value");
       }
       was_quoted = true;
     } else {
-      std::size_t e = pos;
-      while (e < rec.size() && !ends_value(rec[e])) ++e;
-      value = rec.substr(pos, e - pos);
-      src.pos = e;
+      value = rec.substr(start, e - start);
+      pos = e;
     }
     for (std::size_t r = 0; r < repeat && k < count; ++r, ++k)
       if (!assign(items[k], value, was_quoted, detail)) return error(std::move(detail));
