@@ -51,9 +51,11 @@ bool InStream::try_open_read(std::string_view name) {
 
 void InStream::open_read(std::string_view name, int fail_status) {
   if (try_open_read(name)) return;
+  const int open_errno = errno;  // the reason the open failed, before anything else sets errno
   const std::string shown = std::string(trim(name));
   if (shown.empty()) fail(fail_status, "cannot open input file: the file name is blank");
   if (is_directory(shown)) fail(fail_status, shown + ": cannot open input file: it is a directory");
+  errno = open_errno;
   fail(fail_status, shown + ": cannot open input file" + reason());
 }
 
@@ -122,6 +124,8 @@ void InStream::close() {
   buf_.clear();
   buf_.shrink_to_fit();
   begin_ = end_ = 0;
+  eof_ = error_ = false;
+  records_ = 0;
 }
 
 // ---- OutStream ------------------------------------------------------------------------------
