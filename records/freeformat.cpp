@@ -1,6 +1,7 @@
 // Free-format reads and writes.
 #include "records/freeformat.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -167,11 +168,9 @@ RealForm parse_real(std::string_view s, bool words, double& out) {
   char* p = buf;
   if (negative) *p++ = '-';
   if (int_digits.empty()) *p++ = '0';
-  std::memcpy(p, int_digits.data(), int_digits.size());
-  p += int_digits.size();
+  p = std::copy(int_digits.begin(), int_digits.end(), p);
   *p++ = '.';
-  std::memcpy(p, frac_digits.data(), frac_digits.size());
-  p += frac_digits.size();
+  p = std::copy(frac_digits.begin(), frac_digits.end(), p);
   *p++ = 'e';
   p = std::to_chars(p, buf + need, exponent).ptr;
 
@@ -238,7 +237,7 @@ inline void put_text(std::string& dst, std::string_view v, std::size_t n) {
   if (v.size() >= n) {
     std::memcpy(d, v.data(), n);
   } else {
-    std::memcpy(d, v.data(), v.size());
+    if (!v.empty()) std::memcpy(d, v.data(), v.size());
     for (std::size_t i = v.size(); i < n; ++i) d[i] = ' ';
   }
 }
