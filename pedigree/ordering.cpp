@@ -57,6 +57,10 @@ bool FINDANCESTORS(const PEDTABLE_T& PED, std::vector<std::int32_t>& IFDP, std::
 
 }  // namespace
 
+// Data contract: PED rows 1..N-M hold codes (0 or less unknown); M outside 0..N counts as the
+// nearer of 0 and N. Leaves ORDER(1..N) position to code and, when given, POSITION(1..N) code to
+// position, each with element 0 unused (0); a cycle throws PEDIGREE_CYCLE, and more codes to
+// follow than PED has rows ends the run.
 void GETORDER(const PEDTABLE_T& PED, std::int32_t N, std::int32_t M,
               std::vector<std::int32_t>& ORDER, std::vector<std::int32_t>* POSITION) {
   if (N < 0) N = 0;
