@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "records/fixedformat.hpp"
 #include "records/freeformat.hpp"
