@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "kinship/inbreeding.hpp"
-#include "kinship/meankinship.hpp"
-#include "kinship/resultfiles.hpp"
 #include "pedigree/ModTruncate.hpp"
 #include "pedigree/generations.hpp"
 #include "pedigree/inbreedingfile.hpp"
@@ -75,8 +72,7 @@ void create_id_table(RUNSTATE_T& RS) {
 // Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines
 // and counts).
 void read_pedigree(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the pedigree intake");
+  READ_PEDIGREE_FILE(RS);
 }
 
 // Step 6: parents before offspring. Data contract: PED rows 1..NANIM in
@@ -104,8 +100,14 @@ void order_pedigree(RUNSTATE_T& RS) {
 
 // Step 7: the group and the individuals for which mean kinship is calculated.
 void read_lists(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the list intake");
+  log_blank(RS);
+  console_line(" Reading individuals in mean kinship calculation...");
+  log_line(RS, " === Individuals in mean kinship calculations ===");
+  READ_GROUP_LIST(RS);
+  console_line(" Reading individuals for which mean kinship is calculated...");
+  READ_INDIVIDUAL_LIST(RS);
+  RS.NINMK = RS.NG + RS.NC;
+  CHECK_GROUP_LIST(RS);
 }
 
 // Step 8: IPEDTRUNC from IPED, truncated to NGEN generations of ancestors when
@@ -139,8 +141,14 @@ void truncate_pedigree(RUNSTATE_T& RS) {
 // Step 9: F(0..NANIMTRUNC) computed (and written to "CDH_InbrCoef.txt") or read
 // from INBRFILE.
 void get_inbreeding(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the inbreeding step");
+  console_line(" Retrieving inbreeding coefficients...");
+  log_line(RS, " === Inbreeding coefficients ===");
+  RS.F.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
+  if (RS.INS.CALCINBR) {
+    not_built("the inbreeding computation");
+  } else {
+    READ_INBREEDING_FILE(RS);
+  }
 }
 
 // Step 10: generation numbers, complete and equivalent complete generations,
@@ -179,8 +187,7 @@ void individual_mean_kinship(RUNSTATE_T& RS) {
 
 // Step 14: "CDH_pedigree.txt", the pedigree as used.
 void write_pedigree_as_used(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the pedigree-as-used file");
+  WRITE_TRUNCATED_PEDIGREE(RS, RS.IPEDTRUNC, RS.NANIMTRUNC);
 }
 
 }  // namespace
