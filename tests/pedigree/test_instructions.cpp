@@ -15,8 +15,13 @@
 
 namespace {
 
+// A path of the temporary directory that is the current test's own: ctest runs the tests in
+// parallel processes, which must not share files.
 std::string temp_path(const std::string& leaf) {
-  return testing::TempDir() + "cdh_ins_" + leaf;
+  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string path = testing::TempDir();
+  if (test) path += std::string(test->name()) + "_";
+  return path + "cdh_ins_" + leaf;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
