@@ -234,11 +234,24 @@ bool parse_int(std::string_view s, std::int32_t& out, std::string& detail) {
 inline void put_text(std::string& dst, std::string_view v, std::size_t n) {
   if (dst.size() != n) dst.resize(n);
   char* d = dst.data();
-  if (v.size() >= n) {
-    std::memcpy(d, v.data(), n);
+  const char* src = v.data();
+  const std::size_t k = v.size() < n ? v.size() : n;
+  // Eight bytes at a time, the last block overlapping: IDs are short, and library calls for a
+  // dozen bytes cost more than the copy.
+  if (k >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < k; i += 8) std::memcpy(d + i, src + i, 8);
+    std::memcpy(d + k - 8, src + k - 8, 8);
   } else {
-    if (!v.empty()) std::memcpy(d, v.data(), v.size());
-    for (std::size_t i = v.size(); i < n; ++i) d[i] = ' ';
+    for (std::size_t i = 0; i < k; ++i) d[i] = src[i];
+  }
+  constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::size_t i = k;
+  for (; i + 8 <= n; i += 8) std::memcpy(d + i, kBlanks, 8);
+  if (i < n && n >= 8 && n - 8 >= k) {
+    std::memcpy(d + n - 8, kBlanks, 8);
+  } else {
+    for (; i < n; ++i) d[i] = ' ';
   }
 }
 
