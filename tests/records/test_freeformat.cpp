@@ -205,6 +205,18 @@ TEST(FreeRead, CasesFromATextVariable) {
   }
 }
 
+TEST(FreeRead, TextItemsOfEveryLengthAreCutOrPadded) {
+  const std::string letters26 = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t n = 0; n <= 26; ++n) {
+    for (std::size_t len = 1; len <= 26; ++len) {
+      const std::string value = letters26.substr(0, len);
+      std::string item = "previous contents of the item, longer than any";
+      ASSERT_TRUE(rec::read_free(value + " x", {rec::Item::text(item, n)}).ok());
+      EXPECT_EQ(item, rec::fit(value, n)) << "n " << n << " len " << len;
+    }
+  }
+}
+
 TEST(FreeRead, ErrorDetailShowsTheValue) {
   std::int32_t v = 0;
   double d = 0;
