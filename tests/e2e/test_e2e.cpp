@@ -135,4 +135,12 @@ TEST(EndToEnd, CommandLineAndInstructionFile) {
   run_case({"blank_log_name", fixture("blank_log_name"), {"job.txt"}});
 }
 
+// Runs that end on bad input: the log keeps every line written before the error.
+TEST(EndToEnd, RunsThatEndEarly) {
+  for (const char* name : {"missing_pedigree", "neither_keyword", "cycle", "one_member_group",
+                           "cannot_continue"}) {
+    run_case({name, fixture(name), {"job.txt"}});
+  }
+}
+
 }  // namespace
