@@ -8,6 +8,7 @@
 // files instead (review every changed line before committing them).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,7 +60,9 @@ struct E2E {
 // Runs one case and compares (or, in update mode, rewrites) its golden files.
 void run_case(const E2E& c) {
   SCOPED_TRACE(c.name);
-  const fs::path base = fs::path(testing::TempDir()) / "cdh_e2e" / c.name;
+  // A directory of this process's own: other builds may run the same cases at the same time.
+  const fs::path base =
+      fs::path(testing::TempDir()) / ("cdh_e2e_" + std::to_string(getpid())) / c.name;
   const fs::path work = base / "work";
   fs::remove_all(base);
   fs::create_directories(work);
@@ -122,6 +125,12 @@ void run_case(const E2E& c) {
   for (const auto& [name, bytes] : got) {
     EXPECT_TRUE(want.count(name)) << "the run wrote " << name << ", which has no golden file";
   }
+  // The directory of a failed case stays for a look at what the run wrote.
+  if (!testing::Test::HasFailure()) {
+    fs::remove_all(base);
+    std::error_code ec;
+    fs::remove(base.parent_path(), ec);  // only when no other case left its directory
+  }
 }
 
 fs::path fixture(const std::string& name) {
@@ -137,8 +146,8 @@ TEST(EndToEnd, CommandLineAndInstructionFile) {
 
 // Runs that end on bad input: the log keeps every line written before the error.
 TEST(EndToEnd, RunsThatEndEarly) {
-  for (const char* name : {"missing_pedigree", "neither_keyword", "cycle", "one_member_group",
-                           "cannot_continue"}) {
+  for (const char* name :
+       {"missing_pedigree", "neither_keyword", "cycle", "one_member_group", "cannot_continue"}) {
     run_case({name, fixture(name), {"job.txt"}});
   }
 }

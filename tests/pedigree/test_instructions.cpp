@@ -1,6 +1,7 @@
 // The instruction file: settings and exit status for a table of files, the console echo, and
 // the log header.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -15,13 +16,10 @@
 
 namespace {
 
-// A path of the temporary directory that is the current test's own: ctest runs the tests in
-// parallel processes, which must not share files.
+// A path of the temporary directory that is the current process's own: ctest runs the tests in
+// parallel processes, and other builds may run the same tests at the same time.
 std::string temp_path(const std::string& leaf) {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string path = testing::TempDir();
-  if (test) path += std::string(test->name()) + "_";
-  return path + "cdh_ins_" + leaf;
+  return testing::TempDir() + "cdh_" + std::to_string(getpid()) + "_ins_" + leaf;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -265,7 +263,7 @@ TEST(ReadInstructions, TableOfFiles) {
     if (c.status == 0 && o.status == 0 && c.check) c.check(o.ins);
     if (c.status != 0) {
       // One line that names the file and the instruction line.
-      EXPECT_NE(o.message.find("cdh_ins_job.txt"), std::string::npos) << o.message;
+      EXPECT_NE(o.message.find("_ins_job.txt"), std::string::npos) << o.message;
       EXPECT_NE(o.message.find("instruction line "), std::string::npos) << o.message;
       EXPECT_EQ(o.message.find('\n'), std::string::npos) << o.message;
     }
