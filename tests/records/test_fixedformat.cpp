@@ -1,6 +1,9 @@
 // Fixed-format fields: texts, blank fields, integers and rounded reals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +21,22 @@ TEST(Fixed, FieldsFollowOneAnotherAndALastBlankAddsNothing) {
   EXPECT_EQ(f.str(), "x    -120   7");
   f.clear();
   EXPECT_EQ(f.str(), "");
+}
+
+TEST(Fixed, WriteEndsTheRecordAndStartsTheNext) {
+  const std::string name = testing::TempDir() + "fixed_write.txt";
+  {
+    rec::OutStream out;
+    out.open_replace(name);
+    rec::Fixed f;
+    f.text("A1").blank().real(0.25, 5, 1).blank().write(out);
+    f.integer(3).write(out);
+    out.close();
+  }
+  std::ifstream in(name, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "A1   0.2\r\n3\r\n");
+  std::remove(name.c_str());
 }
 
 TEST(Fixed, IntegerOfWidth) {
