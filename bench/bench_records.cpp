@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "records/fixedformat.hpp"
@@ -29,7 +30,8 @@ std::string id_of(std::uint64_t i) {
   return s + digits;
 }
 
-// Writes the file once per process; later calls return its name.
+// Writes the file once (it is the same on every run, so later runs reuse it) and returns its
+// name; it is written under a name of its own and renamed, so that a run never sees it half made.
 const std::string& pedigree_file() {
   static const std::string name = [] {
     const auto dir = std::filesystem::temp_directory_path() / "cdh_bench_records";
@@ -37,20 +39,24 @@ const std::string& pedigree_file() {
     const std::string path = (dir / "pedigree10m.txt").string();
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) > 0 && !ec) return path;
-    std::ofstream out(path, std::ios::binary);
-    std::string line;
-    for (long i = 1; i <= kRecords; ++i) {
-      const std::uint64_t u = static_cast<std::uint64_t>(i);
-      const std::uint64_t sire = i > 1000 ? (u * 7919) % (u / 2) + 1 : 0;
-      const std::uint64_t dam = i > 1000 ? (u * 104729) % (u - 1) + 1 : 0;
-      line = id_of(u);
-      line += ' ';
-      line += id_of(sire);
-      line += ' ';
-      line += id_of(dam);
-      line += "\r\n";
-      out << line;
+    const std::string part = path + "." + std::to_string(std::random_device()()) + ".part";
+    {
+      std::ofstream out(part, std::ios::binary);
+      std::string line;
+      for (long i = 1; i <= kRecords; ++i) {
+        const std::uint64_t u = static_cast<std::uint64_t>(i);
+        const std::uint64_t sire = i > 1000 ? (u * 7919) % (u / 2) + 1 : 0;
+        const std::uint64_t dam = i > 1000 ? (u * 104729) % (u - 1) + 1 : 0;
+        line = id_of(u);
+        line += ' ';
+        line += id_of(sire);
+        line += ' ';
+        line += id_of(dam);
+        line += "\r\n";
+        out << line;
+      }
     }
+    std::filesystem::rename(part, path);
     return path;
   }();
   return name;
@@ -92,7 +98,8 @@ BENCHMARK(BM_NextRecordPedigree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Fixed-format records of an ID and a real, as the inbreeding file has them.
 void BM_WriteFixed(benchmark::State& state) {
-  const auto path = std::filesystem::temp_directory_path() / "cdh_bench_records" / "fixed.txt";
+  const auto path = std::filesystem::temp_directory_path() / "cdh_bench_records" /
+                    ("fixed." + std::to_string(std::random_device()()) + ".txt");
   const std::string id = "DEABCDEFGH123456789      ";
   rec::Fixed f;
   for (auto _ : state) {
@@ -101,6 +108,7 @@ void BM_WriteFixed(benchmark::State& state) {
     for (long i = 0; i < 1'000'000; ++i) f.text(id).blank().real(i * 1e-6, 10, 6).write(out);
     out.close();
   }
+  std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 BENCHMARK(BM_WriteFixed)->Unit(benchmark::kMillisecond);

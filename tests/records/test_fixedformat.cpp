@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/fixedformat.hpp"
+#include "temp_path.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(Fixed, FieldsFollowOneAnotherAndALastBlankAddsNothing) {
 }
 
 TEST(Fixed, WriteEndsTheRecordAndStartsTheNext) {
-  const std::string name = testing::TempDir() + "fixed_write.txt";
+  const std::string name = temp_path("fixed_write.txt");
   {
     rec::OutStream out;
     out.open_replace(name);

@@ -10,13 +10,14 @@
 #include "records/error.hpp"
 #include "records/freeformat.hpp"
 #include "records/text.hpp"
+#include "temp_path.hpp"
 
 namespace {
 
 using rec::ReadStatus;
 
 std::string temp_file(const std::string& tag, const std::string& bytes) {
-  const std::string name = testing::TempDir() + "ff_" + tag + ".txt";
+  const std::string name = temp_path("ff_" + tag + ".txt");
   std::ofstream(name, std::ios::binary) << bytes;
   return name;
 }
@@ -315,7 +316,7 @@ TEST(FreeWrite, Records) {
 }
 
 TEST(FreeWrite, ToAStreamWithCrLf) {
-  const std::string name = testing::TempDir() + "ff_write.txt";
+  const std::string name = temp_path("ff_write.txt");
   {
     rec::OutStream out;
     out.open_replace(name);

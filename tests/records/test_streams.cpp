@@ -10,11 +10,12 @@
 #include "records/freeformat.hpp"
 #include "records/streams.hpp"
 #include "records/text.hpp"
+#include "temp_path.hpp"
 
 namespace {
 
 std::vector<std::string> records_of(const std::string& bytes) {
-  const std::string name = testing::TempDir() + "records_of.txt";
+  const std::string name = temp_path("records_of.txt");
   std::ofstream(name, std::ios::binary) << bytes;
   rec::InStream in;
   EXPECT_TRUE(in.try_open_read(name));
@@ -44,7 +45,7 @@ TEST(InStream, LongLineGrowsTheBuffer) {
 }
 
 std::string write_temp(const std::string& tag, const std::string& bytes) {
-  const std::string name = testing::TempDir() + "streams_" + tag + ".txt";
+  const std::string name = temp_path("streams_" + tag + ".txt");
   std::ofstream(name, std::ios::binary) << bytes;
   return name;
 }
@@ -126,7 +127,7 @@ TEST(OutStream, RecordsEndInCrLfAndOldContentsGo) {
 }
 
 TEST(OutStream, NumberedStreamsAreClosedOnTheWayOut) {
-  const std::string name = testing::TempDir() + "streams_unit.txt";
+  const std::string name = temp_path("streams_unit.txt");
   rec::output_unit(rec::UNIT_LOG).open_new_or_old(name);
   rec::output_unit(rec::UNIT_LOG).write_record("kept");
   EXPECT_EQ(&rec::output_unit(rec::UNIT_LOG), &rec::output_unit(31));
