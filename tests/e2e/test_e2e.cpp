@@ -142,6 +142,8 @@ TEST(EndToEnd, CommandLineAndInstructionFile) {
   run_case({"missing_instruction_file", {}, {"job.txt"}});
   run_case({"bad_field_numbers", fixture("bad_field_numbers"), {"job.txt"}});
   run_case({"blank_log_name", fixture("blank_log_name"), {"job.txt"}});
+  // An argument longer than 100 characters is cut to its first 100: the file of that name is read.
+  run_case({"long_argument", fixture("long_argument"), {std::string(96, 'j') + ".txt_more"}});
 }
 
 // Runs that end on bad input: the log keeps every line written before the error.
