@@ -1,5 +1,6 @@
-// Pedigree phases on generated in-memory pedigrees: generation statistics with the D diagonal,
-// truncation to generations of ancestors, and the ordering of a shuffled coding.
+// Pedigree phases: on generated in-memory pedigrees, generation statistics with the D diagonal,
+// truncation to generations of ancestors, and the ordering of a shuffled coding; on the
+// pedigree files of the scale workloads, the intake alone and with the ordering.
 //
 // The pedigree: 28 overlapping generations of equal size, the first of founders; each later
 // generation has 300 sires drawn from the generation before, and dams drawn from the last five
@@ -11,16 +12,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pedigree/ModTruncate.hpp"
 #include "pedigree/generations.hpp"
+#include "pedigree/intake.hpp"
 #include "pedigree/ordering.hpp"
 #include "records/streams.hpp"
+#include "records/text.hpp"
+#include "workload.hpp"
 
 namespace {
 
@@ -150,6 +156,45 @@ void BM_GetOrderShuffled(benchmark::State& state) {
   }
 }
 
+// The pedigree intake of the generated pedigree file of a scale workload (W1: 1 million
+// individuals, W2: 10 million), followed by the ordering when `order` is set. Each iteration
+// starts from an empty ID table, as a run does.
+void intake_of_workload(benchmark::State& state, const char* workload, bool order) {
+  const std::filesystem::path dir = cdhbench::workload_dir(workload);
+  std::optional<RUNSTATE_T> RS;
+  QuietConsole quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RS.reset();
+    RS.emplace();
+    RS->LOGUNIT = rec::UNIT_LOG;
+    rec::output_unit(RS->LOGUNIT).open_replace("/dev/null");
+    RS->INS.PEDFILE = (dir / "pedigree.txt").string();
+    RS->INS.FIELDANIM = 1;
+    RS->INS.FIELDSIRE = 2;
+    RS->INS.FIELDDAM = 3;
+    RS->INS.BASEPOPTYPE = 1;
+    RS->INS.UNKNOWNCODE = rec::fit("0", 25);
+    RS->IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
+    state.ResumeTiming();
+    READ_PEDIGREE_FILE(*RS);
+    if (order) GETORDER(RS->PED, RS->NANIM, 0, RS->NEW2OLD, &RS->OLD2NEW);
+    benchmark::DoNotOptimize(RS->PED.cells.data());
+  }
+  rec::output_unit(rec::UNIT_LOG).close();
+  state.counters["records"] = RS->NREC;
+  state.counters["NANIM"] = RS->NANIM;
+  state.counters["records/s"] =
+      benchmark::Counter(RS->NREC, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Intake(benchmark::State& state, const char* workload) {
+  intake_of_workload(state, workload, false);
+}
+void BM_IntakeAndOrdering(benchmark::State& state, const char* workload) {
+  intake_of_workload(state, workload, true);
+}
+
 BENCHMARK(BM_GenerationStatisticsAndDiagonal)
     ->Arg(1000000)
     ->Arg(10000000)
@@ -161,6 +206,10 @@ BENCHMARK(BM_Truncate)
     ->Args({10000000, 100})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetOrderShuffled)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Intake, W1, "W1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Intake, W2, "W2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IntakeAndOrdering, W1, "W1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IntakeAndOrdering, W2, "W2")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

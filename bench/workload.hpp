@@ -23,8 +23,16 @@ inline std::filesystem::path workload_dir(const std::string& name) {
   const fs::path genped = CDH_GENPED;
   std::error_code ec;
   if (!fs::exists(stamp) || fs::last_write_time(stamp, ec) < fs::last_write_time(genped, ec)) {
-    const std::string cmd = "\"" + genped.string() + "\" --workload " + name + " --out \"" +
-                            dir.string() + "\" > \"" + (dir.string() + ".genped.out") + "\"";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a chain of operator+ here.
+    std::string cmd = "\"";
+    cmd += genped.string();
+    cmd += "\" --workload ";
+    cmd += name;
+    cmd += " --out \"";
+    cmd += dir.string();
+    cmd += "\" > \"";
+    cmd += dir.string();
+    cmd += ".genped.out\"";
     fs::create_directories(dir);
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("genped failed: " + cmd);
   }
