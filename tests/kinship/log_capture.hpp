@@ -1,0 +1,35 @@
+// The log stream opened on a scratch file, and the records written to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/streams.hpp"
+
+namespace kt {
+
+// Opens the log stream on a scratch file for the duration of a test.
+class LogCapture {
+ public:
+  LogCapture() : name_(testing::TempDir() + "kinship_log.txt") {
+    rec::output_unit(rec::UNIT_LOG).open_replace(name_);
+  }
+  ~LogCapture() { rec::output_unit(rec::UNIT_LOG).close_quietly(); }
+  // Every record written so far, each with its CR LF.
+  std::string bytes() {
+    rec::output_unit(rec::UNIT_LOG).flush();
+    std::ifstream in(name_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace kt
