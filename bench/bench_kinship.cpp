@@ -1,0 +1,100 @@
+// Inbreeding coefficients and the relationship-matrix product on livestock-like pedigrees:
+// the production walk against the literal reference (with a bit-for-bit check of every F), and
+// one product A x Q with a group indicator.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "kinship/inbreeding.hpp"
+#include "kinship/meankinship.hpp"
+#include "livestock_pedigree.hpp"
+#include "reference_meuwissen.hpp"
+
+namespace {
+
+// A generated pedigree with the production coefficients and D diagonal, made once per size.
+struct Workload {
+  PEDTABLE_T P;
+  RUNSTATE_T RS;
+};
+
+Workload& workload(std::int32_t N, std::int32_t G) {
+  static std::map<std::int32_t, std::unique_ptr<Workload>> made;
+  auto& w = made[N];
+  if (!w) {
+    w = std::make_unique<Workload>();
+    w->P = bench::livestock_pedigree(N, G);
+    w->RS.F.assign(std::size_t(N) + 1, 0.0);
+    MEUWISSENLUO_IN_MEM(w->RS, N, w->P);
+    w->RS.DI.assign(std::size_t(N) + 1, 0.0);
+    for (std::int32_t i = 1; i <= N; ++i) {
+      const std::int32_t s = w->P(i, 1), d = w->P(i, 2);
+      const int u = (s == 0) + (d == 0);
+      w->RS.DI[i] =
+          double(u + 2) / 4 - ((s ? w->RS.F[s] : 0.0) + (d ? w->RS.F[d] : 0.0)) * 0.25;
+    }
+  }
+  return *w;
+}
+
+void BM_Inbreeding(benchmark::State& state) {
+  const auto N = std::int32_t(state.range(0)), G = std::int32_t(state.range(1));
+  Workload& w = workload(N, G);
+  RUNSTATE_T RS;
+  RS.F.assign(std::size_t(N) + 1, 0.0);
+  for (auto _ : state) {
+    MEUWISSENLUO_IN_MEM(RS, N, w.P);
+    benchmark::ClobberMemory();
+  }
+  double mean = 0;
+  for (std::int32_t i = 1; i <= N; ++i) mean += RS.F[i];
+  state.counters["mean_F"] = mean / N;
+}
+
+void BM_InbreedingReference(benchmark::State& state) {
+  const auto N = std::int32_t(state.range(0)), G = std::int32_t(state.range(1));
+  Workload& w = workload(N, G);
+  std::vector<double> F(std::size_t(N) + 1, 0.0);
+  std::int64_t visited = 0;
+  for (auto _ : state) {
+    visited = bench::reference_meuwissen(F, N, w.P);
+    benchmark::ClobberMemory();
+  }
+  // Every coefficient the same to the last bit as the production routine's.
+  if (std::memcmp(F.data(), w.RS.F.data(), F.size() * sizeof(double)) != 0)
+    state.SkipWithError("coefficients differ from MEUWISSENLUO_IN_MEM");
+  state.counters["ancestors_per_individual"] = double(visited) / N;
+}
+
+void BM_RelationshipProduct(benchmark::State& state) {
+  const auto N = std::int32_t(state.range(0)), G = std::int32_t(state.range(1));
+  Workload& w = workload(N, G);
+  // A group of N / 100 individuals of the last three generations.
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::int32_t> recent(N - 3 * (N / G), N);
+  std::vector<double> group(std::size_t(N) + 1, 0.0), Q, W(std::size_t(N) + 1);
+  for (std::int32_t k = 0; k < N / 100; ++k) group[recent(rng)] = 1.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Q = group;
+    state.ResumeTiming();
+    A_TIMES_V_AVREL(w.RS, W, w.P, N, N, Q);
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Inbreeding)->Args({100000, 25})->Args({1000000, 25})->Args({10000000, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InbreedingReference)->Args({100000, 25})->Args({1000000, 25})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RelationshipProduct)
+    ->Args({1000000, 25})
+    ->Args({10000000, 30})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
