@@ -48,4 +48,29 @@ TEST(Inbreeding, ShortcutSwappedColumnsSelfingAndUnknownParents) {
   for (const Case& c : cases) EXPECT_EQ(inbreeding(c.rows, 3.0), c.want) << c.what;
 }
 
+TEST(Inbreeding, FullSibMatingWithAncestorsFarApartInCode) {
+  // A line of full-sib matings, 5000 unrelated founders between generations, so that the
+  // pending ancestors of a walk lie thousands of codes apart; the sibs stand with their
+  // parents in swapped columns, so that each is walked. F follows (1 + 2 F' + F'') / 4.
+  kt::Rows rows = {{0, 0}, {0, 0}};
+  std::int32_t male = 1, female = 2;
+  std::vector<std::pair<std::int32_t, double>> want;  // (code, F)
+  double f1 = 0, f2 = 0;                              // F of the last two generations
+  for (int g = 1; g <= 20; ++g) {
+    rows.insert(rows.end(), 5000, {0, 0});
+    rows.push_back({male, female});
+    rows.push_back({female, male});
+    const double f = g == 1 ? 0.0 : (1 + 2 * f1 + f2) / 4;
+    male = std::int32_t(rows.size()) - 1;
+    female = male + 1;
+    want.push_back({male, f});
+    want.push_back({female, f});
+    f2 = f1;
+    f1 = f;
+  }
+  const std::vector<double> F = inbreeding(rows);
+  for (const auto& [code, f] : want) EXPECT_NEAR(F[code], f, 1e-12) << "code " << code;
+  EXPECT_GT(f1, 0.9);
+}
+
 }  // namespace
