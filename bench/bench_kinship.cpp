@@ -35,8 +35,7 @@ Workload& workload(std::int32_t N, std::int32_t G) {
     for (std::int32_t i = 1; i <= N; ++i) {
       const std::int32_t s = w->P(i, 1), d = w->P(i, 2);
       const int u = (s == 0) + (d == 0);
-      w->RS.DI[i] =
-          double(u + 2) / 4 - ((s ? w->RS.F[s] : 0.0) + (d ? w->RS.F[d] : 0.0)) * 0.25;
+      w->RS.DI[i] = double(u + 2) / 4 - ((s ? w->RS.F[s] : 0.0) + (d ? w->RS.F[d] : 0.0)) * 0.25;
     }
   }
   return *w;
@@ -90,8 +89,16 @@ void BM_RelationshipProduct(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Inbreeding)->Args({100000, 25})->Args({1000000, 25})->Args({10000000, 30})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InbreedingReference)->Args({100000, 25})->Args({1000000, 25})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Inbreeding)
+    ->Args({100000, 25})
+    ->Args({1000000, 25})
+    ->Args({10000000, 30})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InbreedingReference)
+    ->Args({100000, 25})
+    ->Args({1000000, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_RelationshipProduct)
     ->Args({1000000, 25})
     ->Args({10000000, 30})

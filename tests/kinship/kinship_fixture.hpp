@@ -24,7 +24,9 @@ inline PEDTABLE_T pedigree(const Rows& rows) {
 }
 
 // The worked example: 1, 2 founders; 3 and 4 full sibs; 5 their offspring; 6 = (1, 5); 7 = (5, -).
-inline Rows worked_example() { return {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {1, 5}, {5, 0}}; }
+inline Rows worked_example() {
+  return {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {1, 5}, {5, 0}};
+}
 
 // DI(1..N) from F(1..N): (unknown parents + 2)/4 - (F(s) + F(d))/4, F of an unknown parent 0.
 inline std::vector<double> d_diagonal(const PEDTABLE_T& p, const std::vector<double>& F) {
@@ -72,8 +74,8 @@ inline PEDTABLE_T random_pedigree(std::int32_t n, std::uint32_t seed) {
     }
     if (kind == 8) s = 0;
     if (kind == 9) d = 0;
-    if (kind == 10) d = s;                       // the same sire and dam
-    if (kind == 11 || kind == 12) {              // repeat the previous mating (full-sib runs)
+    if (kind == 10) d = s;           // the same sire and dam
+    if (kind == 11 || kind == 12) {  // repeat the previous mating (full-sib runs)
       s = rows.back().first;
       d = rows.back().second;
     }

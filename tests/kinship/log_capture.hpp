@@ -3,22 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "records/streams.hpp"
+#include "scratch_name.hpp"
 
 namespace kt {
 
 // Opens the log stream on a scratch file for the duration of a test.
 class LogCapture {
  public:
-  LogCapture() : name_(testing::TempDir() + "kinship_log.txt") {
+  LogCapture() : name_(scratch_name("log") + ".txt") {
     rec::output_unit(rec::UNIT_LOG).open_replace(name_);
   }
-  ~LogCapture() { rec::output_unit(rec::UNIT_LOG).close_quietly(); }
+  ~LogCapture() {
+    rec::output_unit(rec::UNIT_LOG).close_quietly();
+    std::remove(name_.c_str());
+  }
   // Every record written so far, each with its CR LF.
   std::string bytes() {
     rec::output_unit(rec::UNIT_LOG).flush();

@@ -34,14 +34,18 @@ TEST(Inbreeding, ShortcutSwappedColumnsSelfingAndUnknownParents) {
   };
   const std::vector<Case> cases = {
       {"same sire and dam", {{0, 0}, {1, 1}}, {-1, 0, 0.5}},
-      {"adjacent full sibs", {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {3, 4}},
+      {"adjacent full sibs",
+       {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {3, 4}},
        {-1, 0, 0, 0, 0, 0.25, 0.25}},
-      {"full sibs apart", {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {1, 0}, {3, 4}},
+      {"full sibs apart",
+       {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {1, 0}, {3, 4}},
        {-1, 0, 0, 0, 0, 0.25, 0, 0.25}},
-      {"parents in swapped columns", {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {4, 3}},
+      {"parents in swapped columns",
+       {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {4, 3}},
        {-1, 0, 0, 0, 0, 0.25, 0.25}},
       // 5 is inbred; 6 and 7 have one unknown parent and get 0 whatever the known one is.
-      {"one unknown parent", {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 0}, {0, 5}, {6, 7}},
+      {"one unknown parent",
+       {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {5, 0}, {0, 5}, {6, 7}},
        {-1, 0, 0, 0, 0, 0.25, 0, 0, 0.15625}},
       {"no individual", {}, {-1}},
   };

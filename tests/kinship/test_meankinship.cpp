@@ -64,9 +64,12 @@ TEST(QuantileIndex, SinglePrecisionStepsAndClamp) {
     std::int32_t q, NQUANT, NG, want;
   };
   const std::vector<Case> cases = {
-      {21, 36, 54, 31},                    // 31.5 comes out below the half
-      {1, 3, 4, 1}, {2, 3, 4, 3}, {3, 3, 4, 4},
-      {1, 2, 4, 2}, {2, 2, 4, 4},
+      {21, 36, 54, 31},  // 31.5 comes out below the half
+      {1, 3, 4, 1},
+      {2, 3, 4, 3},
+      {3, 3, 4, 4},
+      {1, 2, 4, 2},
+      {2, 2, 4, 4},
       {1, 1, 54, 54},
       {1, 1, (1 << 23) + 1, (1 << 23) + 1},  // + 0.5 rounds up to NG + 1: clamped
       {1, 5, 2, 1},                          // 0.4 + 0.5 truncates to 0: clamped
@@ -124,7 +127,7 @@ TEST(GroupMeanKinship, WorkedExampleWithEmptyFirstClass) {
 TEST(GroupMeanKinship, FewClassesAndRepeatedMember) {
   struct Case {
     std::int32_t NQUANT;
-    std::vector<double> quantiles;  // from element 1
+    std::vector<double> quantiles;      // from element 1
     std::vector<std::int32_t> classes;  // of 0.2, 0.3, 0.375, 0.5
     const char* boundary_log;
   };
@@ -141,8 +144,7 @@ TEST(GroupMeanKinship, FewClassesAndRepeatedMember) {
     ex.RS.INS.NQUANT = c.NQUANT;
     ex.RS.QUANTILES.assign(std::size_t(c.NQUANT) + 1, 0.0);
     COMP_POP_AV_PED_REL(ex.RS, ex.P, 7, {0, 5, 6, 7, 3}, 4);
-    EXPECT_EQ(std::vector<double>(ex.RS.QUANTILES.begin() + 1, ex.RS.QUANTILES.end()),
-              c.quantiles);
+    EXPECT_EQ(std::vector<double>(ex.RS.QUANTILES.begin() + 1, ex.RS.QUANTILES.end()), c.quantiles);
     std::vector<std::int32_t> classes;
     for (double x : {0.2, 0.3, 0.375, 0.5}) classes.push_back(GETQUANTILE(ex.RS, x));
     EXPECT_EQ(classes, c.classes) << c.NQUANT;

@@ -9,6 +9,7 @@
 #include "kinship/resultfiles.hpp"
 #include "records/error.hpp"
 #include "records/text.hpp"
+#include "scratch_name.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string contents(const fs::path& name) {
 class ResultFiles : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / "kinship_results";
+    dir_ = kt::scratch_name("results");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     old_ = fs::current_path();
