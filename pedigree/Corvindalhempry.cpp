@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "kinship/inbreeding.hpp"
+#include "kinship/meankinship.hpp"
+#include "kinship/resultfiles.hpp"
 #include "pedigree/ModTruncate.hpp"
 #include "pedigree/generations.hpp"
 #include "pedigree/inbreedingfile.hpp"
@@ -28,18 +31,11 @@ constexpr std::size_t LENFILE = 100;  // file names, the instruction file's path
 void log_line(const RUNSTATE_T& RS, std::string_view text) {
   rec::write_free(rec::output_unit(RS.LOGUNIT), {text});
 }
-[[maybe_unused]] void log_blank(const RUNSTATE_T& RS) {
+void log_blank(const RUNSTATE_T& RS) {
   rec::write_free(rec::output_unit(RS.LOGUNIT), {});
 }
-[[maybe_unused]] void console_line(std::string_view text) {
+void console_line(std::string_view text) {
   rec::write_free(rec::console(), {text});
-}
-
-// A phase whose code is not in this build yet: the run stops at its step rather than write
-// output that the phase has not produced.
-[[noreturn]] void not_built(const char* phase) {
-  rec::fail(rec::EXIT_INSTRUCTIONS,
-            std::string("corvindalhempry: ") + phase + " is not built into this version yet");
 }
 
 // Step 1: the instruction file's path from argument 1, cut to 100 characters.
@@ -69,16 +65,14 @@ void create_id_table(RUNSTATE_T& RS) {
   RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
 }
 
-// Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines
-// and counts).
+// Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines and counts).
 void read_pedigree(RUNSTATE_T& RS) {
   READ_PEDIGREE_FILE(RS);
 }
 
-// Step 6: parents before offspring. Data contract: PED rows 1..NANIM in
-// ID-table entry numbers; leaves NEW2OLD, OLD2NEW and IPED (every row beyond
-// NANIM 0) in ordered codes. A cyclic pedigree ends the run, naming one
-// individual on the cycle on standard error and in the log.
+// Step 6: parents before offspring. Data contract: PED rows 1..NANIM in ID-table entry numbers;
+// leaves NEW2OLD, OLD2NEW and IPED (every row beyond NANIM 0) in ordered codes. A cyclic pedigree
+// ends the run, naming one individual on the cycle on standard error and in the log.
 void order_pedigree(RUNSTATE_T& RS) {
   console_line(" Sorting pedigree records...");
   try {
@@ -110,9 +104,8 @@ void read_lists(RUNSTATE_T& RS) {
   CHECK_GROUP_LIST(RS);
 }
 
-// Step 8: IPEDTRUNC from IPED, truncated to NGEN generations of ancestors when
-// NGEN > 0; then both lists recoded from ID-table entry numbers into the codes
-// of IPEDTRUNC.
+// Step 8: IPEDTRUNC from IPED, truncated to NGEN generations of ancestors when NGEN > 0; then both
+// lists recoded from ID-table entry numbers into the codes of IPEDTRUNC.
 void truncate_pedigree(RUNSTATE_T& RS) {
   log_blank(RS);
   log_line(RS, " === Removing redundant generations of ancestors ===");
@@ -138,21 +131,20 @@ void truncate_pedigree(RUNSTATE_T& RS) {
   for (std::int32_t i = 1; i <= RS.NC; ++i) RS.COMP_AV[i] = RS.OLD2NEW[RS.COMP_AV[i]];
 }
 
-// Step 9: F(0..NANIMTRUNC) computed (and written to "CDH_InbrCoef.txt") or read
-// from INBRFILE.
+// Step 9: F(0..NANIMTRUNC) computed (and written to "CDH_InbrCoef.txt") or read from INBRFILE.
 void get_inbreeding(RUNSTATE_T& RS) {
   console_line(" Retrieving inbreeding coefficients...");
   log_line(RS, " === Inbreeding coefficients ===");
   RS.F.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
   if (RS.INS.CALCINBR) {
-    not_built("the inbreeding computation");
+    MEUWISSENLUO_IN_MEM(RS, RS.NANIMTRUNC, RS.IPEDTRUNC);
+    WRITE_F(RS, RS.NANIMTRUNC);
   } else {
     READ_INBREEDING_FILE(RS);
   }
 }
 
-// Step 10: generation numbers, complete and equivalent complete generations,
-// logged counts.
+// Step 10: generation numbers, complete and equivalent complete generations, logged counts.
 void compute_generation_statistics(RUNSTATE_T& RS) {
   log_blank(RS);
   log_line(RS, " === Results ===");
@@ -171,18 +163,20 @@ void compute_d_diagonal(RUNSTATE_T& RS) {
   COMPUTE_D_DIAGONAL(RS);
 }
 
-// Step 12: the group members' mean kinship, the population mean kinship and the
-// quantile boundaries (logged), and the group result file.
+// Step 12: the group members' mean kinship, the population mean kinship and the quantile boundaries
+// (logged), and the group result file.
 void group_mean_kinship(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the group mean kinship");
+  console_line(" Calculating population mean kinship and quantiles ...");
+  RS.QUANTILES.assign(static_cast<std::size_t>(std::max(RS.INS.NQUANT, 0)) + 1, 0.0);
+  COMP_POP_AV_PED_REL(RS, RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INCL_AV, RS.NG);
+  WRITE_POP_AV_REL(RS, RS.NG);
 }
 
-// Step 13: each listed individual's mean kinship with the group, and the
-// individual result file.
+// Step 13: each listed individual's mean kinship with the group, and the individual result file.
 void individual_mean_kinship(RUNSTATE_T& RS) {
-  (void)RS;
-  not_built("the individual mean kinship");
+  console_line(" Calculating individual mean kinships ...");
+  COMP_AV_PED_REL(RS, RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INCL_AV, RS.NG, RS.COMP_AV, RS.NC);
+  WRITE_AV_REL(RS, RS.NC);
 }
 
 // Step 14: "CDH_pedigree.txt", the pedigree as used.
@@ -207,8 +201,7 @@ void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
   order_pedigree(RS);
   // 7. The group and the individuals for which mean kinship is calculated.
   read_lists(RS);
-  // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its
-  // codes.
+  // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its codes.
   truncate_pedigree(RS);
   // 9. Inbreeding coefficients, computed or read.
   get_inbreeding(RS);
@@ -216,8 +209,7 @@ void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
   compute_generation_statistics(RS);
   // 11. The diagonal of D.
   compute_d_diagonal(RS);
-  // 12. Group mean kinship and quantiles (before step 13, whose file uses the
-  // quantiles).
+  // 12. Group mean kinship and quantiles (before step 13, whose file uses the quantiles).
   group_mean_kinship(RS);
   // 13. Individual mean kinship.
   individual_mean_kinship(RS);
