@@ -146,6 +146,22 @@ TEST(EndToEnd, CommandLineAndInstructionFile) {
   run_case({"long_argument", fixture("long_argument"), {std::string(96, 'j') + ".txt_more"}});
 }
 
+// Complete runs whose every output was derived by hand from the worked examples: coefficients
+// computed or read from a file (a stale "CDH_InbrCoef.txt" stays as it was), and a truncation.
+TEST(EndToEnd, CompleteRuns) {
+  for (const char* name : {"worked", "from_file", "truncated"}) {
+    run_case({name, fixture(name), {"job.txt"}});
+  }
+}
+
+// The example jobs of the README; their results were checked against an independent
+// computation of the relationship matrix.
+TEST(EndToEnd, ExampleJobs) {
+  const fs::path examples = fs::path(CDH_SOURCE_DIR) / "examples";
+  run_case({"example_job", examples, {"job.txt"}});
+  run_case({"example_job_multiple", examples, {"job_multiple.txt"}});
+}
+
 // Runs that end on bad input: the log keeps every line written before the error.
 TEST(EndToEnd, RunsThatEndEarly) {
   for (const char* name :
