@@ -8,7 +8,6 @@
 // files instead (review every changed line before committing them).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,9 +59,7 @@ struct E2E {
 // Runs one case and compares (or, in update mode, rewrites) its golden files.
 void run_case(const E2E& c) {
   SCOPED_TRACE(c.name);
-  // A directory of this process's own: other builds may run the same cases at the same time.
-  const fs::path base =
-      fs::path(testing::TempDir()) / ("cdh_e2e_" + std::to_string(getpid())) / c.name;
+  const fs::path base = fs::path(testing::TempDir()) / "cdh_e2e" / c.name;
   const fs::path work = base / "work";
   fs::remove_all(base);
   fs::create_directories(work);
@@ -124,12 +121,6 @@ void run_case(const E2E& c) {
   }
   for (const auto& [name, bytes] : got) {
     EXPECT_TRUE(want.count(name)) << "the run wrote " << name << ", which has no golden file";
-  }
-  // The directory of a failed case stays for a look at what the run wrote.
-  if (!testing::Test::HasFailure()) {
-    fs::remove_all(base);
-    std::error_code ec;
-    fs::remove(base.parent_path(), ec);  // only when no other case left its directory
   }
 }
 

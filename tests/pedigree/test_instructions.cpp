@@ -1,7 +1,6 @@
 // The instruction file: settings and exit status for a table of files, the console echo, and
 // the log header.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -16,10 +15,9 @@
 
 namespace {
 
-// A path of the temporary directory that is the current process's own: ctest runs the tests in
-// parallel processes, and other builds may run the same tests at the same time.
+// A path in the test process's own temporary directory.
 std::string temp_path(const std::string& leaf) {
-  return testing::TempDir() + "cdh_" + std::to_string(getpid()) + "_ins_" + leaf;
+  return testing::TempDir() + "cdh_ins_" + leaf;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -263,7 +261,7 @@ TEST(ReadInstructions, TableOfFiles) {
     if (c.status == 0 && o.status == 0 && c.check) c.check(o.ins);
     if (c.status != 0) {
       // One line that names the file and the instruction line.
-      EXPECT_NE(o.message.find("_ins_job.txt"), std::string::npos) << o.message;
+      EXPECT_NE(o.message.find("cdh_ins_job.txt"), std::string::npos) << o.message;
       EXPECT_NE(o.message.find("instruction line "), std::string::npos) << o.message;
       EXPECT_EQ(o.message.find('\n'), std::string::npos) << o.message;
     }
