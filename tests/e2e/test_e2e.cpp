@@ -138,9 +138,11 @@ TEST(EndToEnd, CommandLineAndInstructionFile) {
 }
 
 // Complete runs whose every output was derived by hand from the worked examples: coefficients
-// computed or read from a file (a stale "CDH_InbrCoef.txt" stays as it was), and a truncation.
+// computed or read from a file (a stale "CDH_InbrCoef.txt" stays as it was), a truncation, and a
+// negative number of generations (all ancestors kept; only the log header differs). The worked
+// case also replaces a longer old log.
 TEST(EndToEnd, CompleteRuns) {
-  for (const char* name : {"worked", "from_file", "truncated"}) {
+  for (const char* name : {"worked", "from_file", "truncated", "negative_generations"}) {
     run_case({name, fixture(name), {"job.txt"}});
   }
 }
