@@ -47,14 +47,20 @@ void take_command_line(RUNSTATE_T& RS, int argc, const char* const* argv) {
   RS.INSTRFILE = rec::fit(argv[1], LENFILE);
 }
 
+// Ends the run with `status` when the file name `name`, from instruction line `line`, is blank:
+// the message names the line rather than a file that has no name.
+void require_file_name(const RUNSTATE_T& RS, std::string_view name, int line, int status,
+                       std::string_view what) {
+  if (!rec::trim(name).empty()) return;
+  rec::fail(status, std::string(rec::trim(RS.INSTRFILE)) + ": instruction line " +
+                        std::to_string(line) + ": " + std::string(what));
+}
+
 // Step 3: the log on stream 31, its old contents replaced, and its header.
 void open_log(RUNSTATE_T& RS) {
   RS.LOGUNIT = rec::UNIT_LOG;
-  if (rec::trim(RS.INS.LOGFILE).empty()) {
-    rec::fail(rec::EXIT_OUTPUT, std::string(rec::trim(RS.INSTRFILE)) +
-                                    ": instruction line 9: the log file name "
-                                    "is blank, so the log cannot be created");
-  }
+  require_file_name(RS, RS.INS.LOGFILE, 9, rec::EXIT_OUTPUT,
+                    "the log file name is blank, so the log cannot be created");
   rec::output_unit(RS.LOGUNIT).open_new_or_old(RS.INS.LOGFILE);
   WRITEHEADERLOGFILE(RS);
 }
@@ -67,6 +73,7 @@ void create_id_table(RUNSTATE_T& RS) {
 
 // Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines and counts).
 void read_pedigree(RUNSTATE_T& RS) {
+  require_file_name(RS, RS.INS.PEDFILE, 1, rec::EXIT_INPUT_OPEN, "the pedigree file name is blank");
   READ_PEDIGREE_FILE(RS);
 }
 
@@ -97,8 +104,12 @@ void read_lists(RUNSTATE_T& RS) {
   log_blank(RS);
   console_line(" Reading individuals in mean kinship calculation...");
   log_line(RS, " === Individuals in mean kinship calculations ===");
+  require_file_name(RS, RS.INS.GROUPFILE, 3, rec::EXIT_INPUT_OPEN,
+                    "the group list file name is blank");
   READ_GROUP_LIST(RS);
   console_line(" Reading individuals for which mean kinship is calculated...");
+  require_file_name(RS, RS.INS.INDIVFILE, 4, rec::EXIT_INPUT_OPEN,
+                    "the individual list file name is blank");
   READ_INDIVIDUAL_LIST(RS);
   RS.NINMK = RS.NG + RS.NC;
   CHECK_GROUP_LIST(RS);
@@ -140,6 +151,8 @@ void get_inbreeding(RUNSTATE_T& RS) {
     MEUWISSENLUO_IN_MEM(RS, RS.NANIMTRUNC, RS.IPEDTRUNC);
     WRITE_F(RS, RS.NANIMTRUNC);
   } else {
+    require_file_name(RS, RS.INS.INBRFILE, 5, rec::EXIT_INPUT_OPEN,
+                      "the inbreeding file name is blank");
     READ_INBREEDING_FILE(RS);
   }
 }

@@ -7,48 +7,21 @@
 // fails the case. With CDH_UPDATE_GOLDEN=1 in the environment the cases rewrite their golden
 // files instead (review every changed line before committing them).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "e2e/run_program.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// Every regular file of a directory, by name, with its contents.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-  std::map<std::string, std::string> m;
-  if (!fs::is_directory(dir)) return m;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.is_regular_file()) m[e.path().filename().string()] = read_file(e.path());
-  }
-  return m;
-}
-
-// `s` in single quotes, for the shell.
-std::string quoted(const std::string& s) {
-  std::string r(1, '\'');
-  r.append(s);
-  r.push_back('\'');
-  return r;
-}
+using e2e::files_of;
+using e2e::write_file;
 
 struct E2E {
   std::string name;               // the case: golden files in golden/<name>
@@ -59,9 +32,8 @@ struct E2E {
 // Runs one case and compares (or, in update mode, rewrites) its golden files.
 void run_case(const E2E& c) {
   SCOPED_TRACE(c.name);
-  const fs::path base = fs::path(testing::TempDir()) / "cdh_e2e" / c.name;
+  const fs::path base = e2e::case_dir("cdh_e2e", c.name);
   const fs::path work = base / "work";
-  fs::remove_all(base);
   fs::create_directories(work);
   if (!c.fixture.empty()) {
     for (const auto& e : fs::directory_iterator(c.fixture)) {
@@ -70,26 +42,14 @@ void run_case(const E2E& c) {
   }
   const auto before = files_of(work);
 
-  std::string cmd = "cd ";
-  cmd += quoted(work.string());
-  cmd += " && ";
-  cmd += quoted(CDH_EXE);
-  for (const auto& a : c.args) {
-    cmd += ' ';
-    cmd += quoted(a);
-  }
-  cmd += " > ";
-  cmd += quoted((base / "console.txt").string());
-  cmd += " 2> ";
-  cmd += quoted((base / "stderr.txt").string());
-  const int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc)) << cmd;
+  const e2e::Run run = e2e::run_program(work, c.args, base);
+  ASSERT_TRUE(run.exited) << c.name;
 
   // What the run produced: the three streams and every new or changed file.
   std::map<std::string, std::string> got;
-  got["status.txt"] = std::to_string(WEXITSTATUS(rc)) + "\n";
-  got["console.txt"] = read_file(base / "console.txt");
-  got["stderr.txt"] = read_file(base / "stderr.txt");
+  got["status.txt"] = std::to_string(run.status) + "\n";
+  got["console.txt"] = run.console;
+  got["stderr.txt"] = run.errors;
   for (const auto& [name, bytes] : files_of(work)) {
     auto it = before.find(name);
     if (it == before.end() || it->second != bytes) got[name] = bytes;

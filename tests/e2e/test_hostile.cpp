@@ -1,0 +1,393 @@
+// Hostile inputs, end to end: files as people export them from herd books and spreadsheets,
+// with wrong values, of the wrong kind or damaged. Every run must end with its documented exit
+// status and exactly one error line on standard error; once the log is open, it keeps every
+// record written before the error.
+//
+// Each case starts from one small valid job (instruction file, pedigree, two lists), replaces
+// some instruction lines and files, and says the status, the start of the error line and the
+// last record of the log (or that no log may be created).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/run_program.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The valid job every case starts from: ten individuals, three of them in the group.
+const std::vector<std::string> kJob = {"ped.txt",
+                                       "1 2 3",
+                                       "group.txt",
+                                       "indiv.txt",
+                                       "!calculate",
+                                       "single 0",
+                                       "avrel.txt popavrel.txt",
+                                       "2",
+                                       "run.log",
+                                       "0"};
+constexpr const char* kPedigree =
+    "I1 0 0\nI2 0 0\nI3 I1 I2\nI4 I1 I2\nI5 I3 I4\nI6 I3 0\nI7 I5 I6\nI8 0 0\nI9 I8 I7\n"
+    "I10 I8 0\n";
+
+struct Case {
+  const char* name = "";
+  std::vector<std::pair<int, std::string>> lines = {};          // instruction lines replaced
+  std::vector<std::pair<std::string, std::string>> files = {};  // files written over the job's
+  int status = 0;                                               // the exit status
+  std::string message = {};                                     // start of the one error line
+  std::string log_last = {};  // the log's last record; empty: the run must not create a log
+  std::string log_has = {};   // a record the log must hold, when not empty
+  std::vector<std::string> dirs = {};               // directories made where the job expects files
+  void (*prepare)(const fs::path& work) = nullptr;  // anything else the case needs
+  std::vector<std::string> args = {"job.txt"};
+};
+
+// The pedigree with a record of 10 megabytes: I5's record carries one long field after its
+// parents, which the reads must step over.
+std::string ten_megabyte_line() {
+  std::string ped(kPedigree);
+  ped.insert(ped.find("I5 I3 I4") + 8, " " + std::string(10 << 20, 'x'));
+  return ped;
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+// `text` with its lines ending in CR LF.
+std::string with_crlf(std::string text) {
+  for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 2) {
+    text.insert(p, 1, '\r');
+  }
+  return text;
+}
+
+// `text` with its lines ending in CR alone.
+std::string with_cr_only(std::string text) {
+  for (char& c : text) {
+    if (c == '\n') c = '\r';
+  }
+  return text;
+}
+
+// Runs one case in a fresh directory and checks its status, error line and log.
+void run_case(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const fs::path base = e2e::case_dir("cdh_hostile", c.name);
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+
+  std::vector<std::string> job = kJob;
+  for (const auto& [n, text] : c.lines) job[static_cast<std::size_t>(n - 1)] = text;
+  std::string job_text;
+  for (const auto& line : job) job_text += line + "\n";
+  e2e::write_file(work / "job.txt", job_text);
+  e2e::write_file(work / "ped.txt", kPedigree);
+  e2e::write_file(work / "group.txt", "I3\nI4\nI5\n");
+  e2e::write_file(work / "indiv.txt", "I5\nI1\n");
+  for (const auto& [name, bytes] : c.files) e2e::write_file(work / name, bytes);
+  for (const auto& name : c.dirs) {
+    fs::remove(work / name);
+    fs::create_directory(work / name);
+  }
+  if (c.prepare) c.prepare(work);
+
+  const e2e::Run run = e2e::run_program(work, c.args, base);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.status, c.status) << run.errors;
+  // One line, CR LF at its end, starting with the message.
+  EXPECT_EQ(run.errors.rfind(c.message, 0), 0u) << run.errors;
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+  EXPECT_EQ(run.errors.find("\r\n"), run.errors.size() - 2) << run.errors;
+
+  const fs::path log = work / "run.log";
+  if (c.log_last.empty()) {
+    EXPECT_FALSE(fs::is_regular_file(log)) << "a log was created before the instructions were read";
+  } else {
+    const std::string text = e2e::read_file(log);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the log ends in a cut record";
+    const std::size_t from = text.rfind("\r\n", text.size() - 3);
+    const std::size_t start = from == std::string::npos ? 0 : from + 2;
+    EXPECT_EQ(text.substr(start, text.size() - 2 - start), c.log_last);
+    if (!c.log_has.empty()) {
+      EXPECT_NE(("\r\n" + text).find("\r\n" + c.log_has + "\r\n"), std::string::npos)
+          << "the log lacks \"" << c.log_has << "\":\n"
+          << text;
+    }
+  }
+}
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) run_case(c);
+}
+
+// The log's records of the pedigree intake.
+const std::string kLogPedigreeHead = "  === Pedigree file ===";
+
+TEST(Hostile, CommandLineAndInstructionFile) {
+  run_cases({
+      {.name = "no argument",
+       .status = 2,
+       .message = "no instruction file given (usage: corvindalhempry INSTRUCTION_FILE)",
+       .args = {}},
+      {.name = "missing instruction file",
+       .status = 2,
+       .message = "nosuch.txt: cannot open the instruction file",
+       .args = {"nosuch.txt"}},
+      {.name = "empty instruction file",
+       .files = {{"job.txt", ""}},
+       .status = 2,
+       .message = "job.txt: instruction line 2 (past the end of the file): missing value"},
+      {.name = "instruction file is a directory",
+       .status = 2,
+       .message = "job.txt: cannot open the instruction file",
+       .dirs = {"job.txt"}},
+      {.name = "field numbers missing",
+       .lines = {{2, ""}},
+       .status = 2,
+       .message = "job.txt: instruction line 2 (line 2 of the file): missing value"},
+      {.name = "two field numbers",
+       .lines = {{2, "1 2"}},
+       .status = 2,
+       .message = "job.txt: instruction line 2 (line 2 of the file): missing value"},
+      {.name = "field number not a number",
+       .lines = {{2, "1 sire 3"}},
+       .status = 2,
+       .message = "job.txt: instruction line 2 (line 2 of the file): bad value"},
+      {.name = "field number beyond 32 bits",
+       .lines = {{2, "99999999999 2 3"}},
+       .status = 2,
+       .message = "job.txt: instruction line 2 (line 2 of the file): bad value"},
+      {.name = "inbreeding line missing",
+       .lines = {{5, ""}},
+       .status = 2,
+       .message = "job.txt: instruction line 5 (line 5 of the file): missing value"},
+      {.name = "calculate without its mark",
+       .lines = {{5, "calculate"}},
+       .status = 2,
+       .message = "job.txt: instruction line 5 (line 5 of the file): missing value"},
+      {.name = "inbreeding field not a number",
+       .lines = {{5, "inbr.txt id 2"}},
+       .status = 2,
+       .message = "job.txt: instruction line 5 (line 5 of the file): bad value"},
+      {.name = "unknown-parent line missing",
+       .lines = {{6, ""}},
+       .status = 2,
+       .message = "job.txt: instruction line 6 (line 6 of the file): missing value"},
+      {.name = "unknown-parent code missing",
+       .lines = {{6, "single"}},
+       .status = 2,
+       .message = "job.txt: instruction line 6 (line 6 of the file): missing value: expected "
+                  "\"single\" and the code of unknown parents"},
+      {.name = "marker position not a number",
+       .lines = {{6, "multiple ? left first"}},
+       .status = 2,
+       .message = "job.txt: instruction line 6 (line 6 of the file): bad value"},
+      {.name = "result files missing",
+       .lines = {{7, ""}},
+       .status = 2,
+       .message = "job.txt: instruction line 7 (line 7 of the file): missing value"},
+      {.name = "one result file",
+       .lines = {{7, "avrel.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 7 (line 7 of the file): missing value"},
+      {.name = "quantile classes missing",
+       .lines = {{8, ""}},
+       .status = 2,
+       .message = "job.txt: instruction line 8 (line 8 of the file): missing value"},
+      {.name = "quantile classes not a number",
+       .lines = {{8, "four"}},
+       .status = 2,
+       .message = "job.txt: instruction line 8 (line 8 of the file): bad value"},
+      {.name = "eight lines",
+       .files = {{"job.txt",
+                  "ped.txt\n1 2 3\ngroup.txt\nindiv.txt\n!calculate\nsingle 0\n"
+                  "avrel.txt popavrel.txt\n2\n"}},
+       .status = 6,
+       .message = "job.txt: instruction line 9: the log file name is blank"},
+  });
+}
+
+TEST(Hostile, LogFile) {
+  run_cases({
+      {.name = "log name blank",
+       .lines = {{9, ""}},
+       .status = 6,
+       .message = "job.txt: instruction line 9: the log file name is blank"},
+      {.name = "log in a missing directory",
+       .lines = {{9, "nodir/run.log"}},
+       .status = 6,
+       .message = "nodir/run.log: cannot create output file"},
+      {.name = "log is a directory",
+       .status = 6,
+       .message = "run.log: cannot create output file: it is a directory",
+       .dirs = {"run.log"}},
+  });
+}
+
+TEST(Hostile, InputFilesThatCannotBeOpened) {
+  run_cases({
+      {.name = "pedigree name blank",
+       .lines = {{1, ""}},
+       .status = 3,
+       .message = "job.txt: instruction line 1: the pedigree file name is blank",
+       .log_last = kLogPedigreeHead},
+      {.name = "pedigree missing",
+       .lines = {{1, "nosuch.txt"}},
+       .status = 3,
+       .message = "nosuch.txt: cannot open input file: No such file or directory",
+       .log_last = kLogPedigreeHead},
+      {.name = "pedigree is a directory",
+       .status = 3,
+       .message = "ped.txt: cannot open input file: it is a directory",
+       .log_last = kLogPedigreeHead,
+       .dirs = {"ped.txt"}},
+      {.name = "group list name blank",
+       .lines = {{3, ""}},
+       .status = 3,
+       .message = "job.txt: instruction line 3: the group list file name is blank",
+       .log_last = "  === Individuals in mean kinship calculations ==="},
+      {.name = "group list is a directory",
+       .status = 3,
+       .message = "group.txt: cannot open input file: it is a directory",
+       .log_last = "  === Individuals in mean kinship calculations ===",
+       .dirs = {"group.txt"}},
+      {.name = "individual list name blank",
+       .lines = {{4, ""}},
+       .status = 3,
+       .message = "job.txt: instruction line 4: the individual list file name is blank",
+       .log_last = "  Number of individuals in calculation of mean kinship:            3"},
+      {.name = "inbreeding file name a null value",
+       .lines = {{5, ", 1 2"}},
+       .status = 3,
+       .message = "job.txt: instruction line 5: the inbreeding file name is blank",
+       .log_last = "  === Inbreeding coefficients ==="},
+      {.name = "inbreeding file missing",
+       .lines = {{5, "inbr.txt 1 2"}},
+       .status = 3,
+       .message = "inbr.txt: cannot open input file: No such file or directory",
+       .log_last = "  === Inbreeding coefficients ==="},
+  });
+}
+
+TEST(Hostile, BadContent) {
+  run_cases({
+      {.name = "field number 0",
+       .lines = {{2, "0 2 3"}},
+       .status = 4,
+       .message = "ped.txt: record 1: FIELDANIM 0 is outside the 3 field(s)",
+       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      {.name = "field number 99",
+       .lines = {{2, "1 2 99"}},
+       .status = 4,
+       .message = "ped.txt: record 1: FIELDDAM 99 is outside the 3 field(s)",
+       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      {.name = "neither single nor multiple",
+       .lines = {{6, "simple 0"}},
+       .status = 4,
+       .message = "ped.txt: record 1: BASEPOPTYPE 0 is neither 1",
+       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      {.name = "marker position 0",
+       .lines = {{6, "multiple ? left 0"}},
+       .status = 4,
+       .message = "ped.txt: record 1: MARKERPOS 0 is outside 1..25",
+       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      {.name = "cyclic pedigree",
+       .files = {{"ped.txt", "A B 0\nB A 0\nC A B\nI3 0 0\nI4 0 0\nI5 0 0\n"}},
+       .status = 4,
+       .message = "ped.txt: individual A is its own ancestor (cyclic pedigree)",
+       .log_last = "  ERROR: individual A is its own ancestor (cyclic pedigree)"},
+      {.name = "group naming nobody in the pedigree",
+       .files = {{"group.txt", "X1\nX2\n\ni3\n"}},
+       .status = 4,
+       .message = "group.txt: 0 group members found in the pedigree",
+       .log_last = " at least two"},
+      {.name = "inbreeding coefficient abc",
+       .lines = {{5, "inbr.txt 1 2"}},
+       .files = {{"inbr.txt", "I1 0\nI3 abc\n"}},
+       .status = 4,
+       .message = "inbr.txt: record 2: the inbreeding coefficient \"abc\" of I3 is not a number",
+       .log_last = "  === Inbreeding coefficients ==="},
+      {.name = "inbreeding field number 0",
+       .lines = {{5, "inbr.txt 0 2"}},
+       .files = {{"inbr.txt", "I1 0\n"}},
+       .status = 4,
+       .message = "inbr.txt: FIELDINBRID 0 is not a field number",
+       .log_last = "  === Inbreeding coefficients ==="},
+  });
+}
+
+// Damaged pedigree files. The run stops where the group is checked (more quantile classes than
+// twice the group): the number of group members found shows how the pedigree was read.
+TEST(Hostile, DamagedPedigree) {
+  const std::pair<int, std::string> too_many_classes{8, "100"};
+  const std::string read_whole =
+      "group.txt: 100 quantile classes asked for, more than twice the 3 group members found";
+  const std::string log_whole = " found in the pedigree";
+  run_cases({
+      {.name = "NUL bytes only",
+       .files = {{"ped.txt", std::string(64, '\0') + "\n" + std::string(64, '\0') + "\n"}},
+       .status = 4,
+       .message = "ped.txt: record 1: FIELDSIRE 2 is outside the 1 field(s)",
+       .log_last = "           2",
+       .log_has = "  Number of individuals with a record in the pedigree file:            2"},
+      // A NUL byte is a character of the ID it stands in: "I2\0" is a parent without a record.
+      {.name = "NUL byte in an ID",
+       .lines = {too_many_classes},
+       .files = {{"ped.txt", replaced(kPedigree, "I3 I1 I2", std::string("I3 I1\0 I2", 9))}},
+       .status = 4,
+       .message = read_whole,
+       .log_last = log_whole,
+       .log_has = "  Sire ID not in pedigree file. Check I1" + std::string(1, '\0') +
+                  " in record            3"},
+      {.name = "10-megabyte line",
+       .lines = {too_many_classes},
+       .files = {{"ped.txt", ten_megabyte_line()}},
+       .status = 4,
+       .message = read_whole,
+       .log_last = log_whole,
+       .log_has = "  New number of individuals in pedigree:           10"},
+      {.name = "CR LF line ends",
+       .lines = {too_many_classes},
+       .files = {{"ped.txt", with_crlf(kPedigree)}, {"group.txt", with_crlf("I3\nI4\nI5\n")}},
+       .status = 4,
+       .message = read_whole,
+       .log_last = log_whole,
+       .log_has = "  New number of individuals in pedigree:           10"},
+      {.name = "CR line ends only",
+       .lines = {too_many_classes},
+       .files = {{"ped.txt", with_cr_only(kPedigree)}},
+       .status = 5,
+       .message = "ped.txt: 2 individuals coded but the pedigree tables hold 1 rows",
+       .log_last = "  New number of individuals in pedigree:            2"},
+      // IDs of 26 characters are cut to 25: the two founders are one individual.
+      {.name = "26-character IDs",
+       .lines = {too_many_classes},
+       .files = {{"ped.txt",
+                  "ABCDEFGHIJKLMNOPQRSTUVWXY1 0 0\nABCDEFGHIJKLMNOPQRSTUVWXY2 0 0\n"
+                  "I3 ABCDEFGHIJKLMNOPQRSTUVWXY ABCDEFGHIJKLMNOPQRSTUVWXY9\nI4 0 0\nI5 I3 I4\n"},
+                 {"group.txt", "I3\nI4\nI5\nABCDEFGHIJKLMNOPQRSTUVWXYZ\n"}},
+       .status = 4,
+       .message = "group.txt: 100 quantile classes asked for, more than twice the 4 group members",
+       .log_last = log_whole,
+       .log_has = "  New number of individuals in pedigree:            4"},
+      // A record of fewer fields than the first takes its missing values from the next line,
+      // whose own record is then lost.
+      {.name = "record of fewer fields",
+       .lines = {too_many_classes},
+       .files = {{"ped.txt", replaced(kPedigree, "I3 I1 I2", "I3 I1") + "I11 0 0\n"}},
+       .status = 4,
+       .message = read_whole,
+       .log_last = log_whole,
+       .log_has = "  Dam ID not in pedigree file. Check I4 in record            3"},
+  });
+}
+
+}  // namespace
