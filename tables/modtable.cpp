@@ -103,6 +103,7 @@ std::string_view GET_TABLECHAR_T(const TABLECHAR_T& THIS, std::int32_t e) {
 
 void WRITETABLE_TABLECHAR_T(const TABLECHAR_T& THIS, std::string_view FILENAME) {
   CharEngine::list(THIS, FILENAME, [&](std::string& record, std::int32_t e) {
+    record += ' ';
     record += GET_TABLECHAR_T(THIS, e);
   });
 }

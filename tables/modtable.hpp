@@ -88,3 +88,144 @@ void DESTROY_TABLECHAR_T(TABLECHAR_T& THIS);
 void DESTROY_TABLECHAR_T_SCAL(TABLECHAR_T& THIS);
 // Destroys each table of an array, in ascending order.
 void DESTROY_TABLECHAR_T_ARRAY1(std::span<TABLECHAR_T> THIS);
+
+// ---------------------------------------------------------------------------------------------
+// Integer keys, each stored as it is given.
+struct TABLEINT32_T final : TABLEABSTRAT_T {
+  EntryStore<std::int32_t> STORED;  // key of entry e, for e = 1..FILLED
+
+  void destroy() override;
+  void writetable(std::string_view FILENAME) const override;
+};
+
+// A new integer-key table with ROUNDINGUPPOWER2(INITSIZE or 5000) slots.
+TABLEINT32_T CONSTRUCTOR_TABLEINT32_T(std::optional<std::int32_t> INITSIZE = std::nullopt);
+// Adds the key or finds it; as ADD_TABLECHAR_T.
+void ADD_TABLEINT32_T(TABLEINT32_T& THIS, std::int32_t key, std::int32_t* KEYINDEX = nullptr,
+                      bool* ISNEW = nullptr);
+// The entry number of the key; -2 or -1 when it is absent, as GETINDEX_TABLECHAR_T.
+std::int32_t GETINDEX_TABLEINT32_T(const TABLEINT32_T& THIS, std::int32_t key);
+// The key of entry number e; 0 above FILLED.
+std::int32_t GET_TABLEINT32_T(const TABLEINT32_T& THIS, std::int32_t e);
+// Lists every entry to FILENAME: entry number in 10 columns, a blank, the key in decimal.
+void WRITETABLE_TABLEINT32_T(const TABLEINT32_T& THIS, std::string_view FILENAME);
+// Returns the table to the never-constructed state.
+void DESTROY_TABLEINT32_T(TABLEINT32_T& THIS);
+// Destroys one table.
+void DESTROY_TABLEINT32_T_SCAL(TABLEINT32_T& THIS);
+// Destroys each table of an array, in ascending order.
+void DESTROY_TABLEINT32_T_ARRAY1(std::span<TABLEINT32_T> THIS);
+
+// ---------------------------------------------------------------------------------------------
+// Single-precision real keys, stored bit for bit and compared by floating-point equality: +0.0
+// equals -0.0 but hashes apart from it, and a NaN equals nothing, so each NaN added is a new
+// entry.
+struct TABLEREAL32_T final : TABLEABSTRAT_T {
+  EntryStore<float> STORED;  // key of entry e, for e = 1..FILLED
+
+  void destroy() override;
+  void writetable(std::string_view FILENAME) const override;
+};
+
+// A new real-key table with ROUNDINGUPPOWER2(INITSIZE or 5000) slots.
+TABLEREAL32_T CONSTRUCTOR_TABLEREAL32_T(std::optional<std::int32_t> INITSIZE = std::nullopt);
+// Adds the key or finds it; as ADD_TABLECHAR_T.
+void ADD_TABLEREAL32_T(TABLEREAL32_T& THIS, float key, std::int32_t* KEYINDEX = nullptr,
+                       bool* ISNEW = nullptr);
+// The entry number of the key; -2 or -1 when it is absent, as GETINDEX_TABLECHAR_T.
+std::int32_t GETINDEX_TABLEREAL32_T(const TABLEREAL32_T& THIS, float key);
+// The key of entry number e; +0.0 above FILLED.
+float GET_TABLEREAL32_T(const TABLEREAL32_T& THIS, std::int32_t e);
+// Lists every entry to FILENAME: entry number in 10 columns, a blank, the key in the general
+// form with 7 significant digits (NaN, Inf, -Inf, and -0.000000 for a negative zero).
+void WRITETABLE_TABLEREAL32_T(const TABLEREAL32_T& THIS, std::string_view FILENAME);
+// Returns the table to the never-constructed state.
+void DESTROY_TABLEREAL32_T(TABLEREAL32_T& THIS);
+// Destroys one table.
+void DESTROY_TABLEREAL32_T_SCAL(TABLEREAL32_T& THIS);
+// Destroys each table of an array, in ascending order.
+void DESTROY_TABLEREAL32_T_ARRAY1(std::span<TABLEREAL32_T> THIS);
+
+// ---------------------------------------------------------------------------------------------
+// A key vector C: n elements, element i (from 0) at first[i * stride]; made from a contiguous
+// array, or with a stride.
+template <class T>
+struct KeyVector {
+  const T* first = nullptr;
+  std::int32_t n = 0;
+  std::ptrdiff_t stride = 1;
+
+  KeyVector(const T* first_element, std::int32_t count, std::ptrdiff_t step = 1)
+      : first(first_element), n(count), stride(step) {}
+  KeyVector(std::span<const T> c) : first(c.data()), n(static_cast<std::int32_t>(c.size())) {}
+  KeyVector(const std::vector<T>& c) : KeyVector(std::span<const T>(c)) {}
+  // Element i, from 0.
+  T operator[](std::int32_t i) const { return first[i * stride]; }
+};
+
+// Vectors of NCOL integers (NCOL the width of STORED; a negative NCOL gives 0).
+struct TABLE_ARRINT32_T final : TABLEABSTRAT_T {
+  EntryStore<std::int32_t> STORED;  // key vector of entry e, for e = 1..FILLED
+  std::vector<std::int32_t> ZEROS;  // NCOL zeros: the key of every entry number above FILLED
+
+  void destroy() override;
+  void writetable(std::string_view FILENAME) const override;
+};
+
+// A new vector-key table for vectors of NCOL integers with ROUNDINGUPPOWER2(INITSIZE or 5000)
+// slots.
+TABLE_ARRINT32_T CONSTRUCTOR_TABLE_ARRINT32_T(std::int32_t NCOL,
+                                              std::optional<std::int32_t> INITSIZE = std::nullopt);
+// Adds the key vector or finds it, as ADD_TABLECHAR_T; a vector whose length is not NCOL
+// changes nothing and sets KEYINDEX -1 and ISNEW false (when given).
+void ADD_TABLE_ARRINT32_T(TABLE_ARRINT32_T& THIS, KeyVector<std::int32_t> C,
+                          std::int32_t* KEYINDEX = nullptr, bool* ISNEW = nullptr);
+// The entry number of the key vector; -1 for every miss, a wrong length included.
+std::int32_t GETINDEX_TABLE_ARRINT32_T(const TABLE_ARRINT32_T& THIS, KeyVector<std::int32_t> C);
+// The key vector of entry number e (NCOL elements); zeros above FILLED. The view lasts until
+// the next ADD or destroy.
+std::span<const std::int32_t> GET_TABLE_ARRINT32_T(const TABLE_ARRINT32_T& THIS, std::int32_t e);
+// Lists every entry to FILENAME: entry number in 10 columns, then a blank and each element.
+void WRITETABLE_TABLE_ARRINT32_T(const TABLE_ARRINT32_T& THIS, std::string_view FILENAME);
+// Returns the table to the never-constructed state.
+void DESTROY_TABLE_ARRINT32_T(TABLE_ARRINT32_T& THIS);
+// Destroys one table.
+void DESTROY_TABLE_ARRINT32_T_SCAL(TABLE_ARRINT32_T& THIS);
+// Destroys each table of an array, in ascending order.
+void DESTROY_TABLE_ARRINT32_T_ARRAY1(std::span<TABLE_ARRINT32_T> THIS);
+
+// Vectors of NCOL single-precision reals, stored bit for bit; elements compare by
+// floating-point equality, so a vector with a NaN element is a new entry at every ADD.
+struct TABLE_ARRREAL32_T final : TABLEABSTRAT_T {
+  EntryStore<float> STORED;  // key vector of entry e, for e = 1..FILLED
+  std::vector<float> ZEROS;  // NCOL positive zeros: the key of every entry number above FILLED
+
+  void destroy() override;
+  void writetable(std::string_view FILENAME) const override;
+};
+
+// A new vector-key table for vectors of NCOL reals with ROUNDINGUPPOWER2(INITSIZE or 5000) slots.
+TABLE_ARRREAL32_T CONSTRUCTOR_TABLE_ARRREAL32_T(
+    std::int32_t NCOL, std::optional<std::int32_t> INITSIZE = std::nullopt);
+// Adds the key vector or finds it, as ADD_TABLE_ARRINT32_T.
+void ADD_TABLE_ARRREAL32_T(TABLE_ARRREAL32_T& THIS, KeyVector<float> C,
+                           std::int32_t* KEYINDEX = nullptr, bool* ISNEW = nullptr);
+// The entry number of the key vector; -1 for every miss, a wrong length included.
+std::int32_t GETINDEX_TABLE_ARRREAL32_T(const TABLE_ARRREAL32_T& THIS, KeyVector<float> C);
+// The key vector of entry number e (NCOL elements); positive zeros above FILLED. The view lasts
+// until the next ADD or destroy.
+std::span<const float> GET_TABLE_ARRREAL32_T(const TABLE_ARRREAL32_T& THIS, std::int32_t e);
+// Lists every entry to FILENAME: entry number in 10 columns, then a blank and each element in
+// the general real form.
+void WRITETABLE_TABLE_ARRREAL32_T(const TABLE_ARRREAL32_T& THIS, std::string_view FILENAME);
+// Returns the table to the never-constructed state.
+void DESTROY_TABLE_ARRREAL32_T(TABLE_ARRREAL32_T& THIS);
+// Destroys one table.
+void DESTROY_TABLE_ARRREAL32_T_SCAL(TABLE_ARRREAL32_T& THIS);
+// Destroys each table of an array, in ascending order.
+void DESTROY_TABLE_ARRREAL32_T_ARRAY1(std::span<TABLE_ARRREAL32_T> THIS);
+
+// A real in the listing's general form: 7 significant digits, fixed notation for 0 and for
+// magnitudes from 0.1 to below 10000000, else 0.dddddddE+xx; NaN, Inf, -Inf; a negative zero
+// keeps its minus sign.
+std::string general_real(float v);

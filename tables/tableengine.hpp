@@ -76,27 +76,42 @@ inline std::vector<std::int32_t> new_slots(std::int32_t size) {
   }
 }
 
-// Entry number right-aligned in 10 columns, then a blank: the start of every listing record.
+// Entry number right-aligned in 10 columns: the start of every listing record.
 inline void entry_number_field(std::string& record, std::int32_t e) {
   const std::string digits = std::to_string(e);
   record.assign(digits.size() < 10 ? 10 - digits.size() : 0, ' ');
   record += digits;
-  record += ' ';
 }
 
-// Walks the probe sequence of `words` in a table of `size` slots and returns the slot of the
-// first probe for which stop(slot) holds, or 0 when the min(size, 5000) - 1 probes run out.
-template <class Stop>
-std::int32_t walk(std::int32_t size, std::span<const std::int32_t> words, Stop stop) {
-  const std::int32_t probes = (size < kProbeBound ? size : kProbeBound) - 1;
-  const std::uint32_t mask = static_cast<std::uint32_t>(size) - 1u;
-  std::uint32_t h = kProbeStart;
-  for (std::int32_t i = 1; i <= probes; ++i) {
-    const auto seed = static_cast<std::int32_t>(h + static_cast<std::uint32_t>(i));
-    h = (static_cast<std::uint32_t>(HASHINT32(words, seed)) & mask) + 1u;
-    if (stop(static_cast<std::int32_t>(h))) return static_cast<std::int32_t>(h);
+// The probe sequence of a key in a table of `size` slots: at most min(size, 5000) - 1 probes;
+// probe i hashes the key's words with the seed (previous slot + i), starting from 305419895,
+// and its slot is (hash AND (size - 1)) + 1. The slots need not be distinct.
+class Probes {
+ public:
+  Probes() = default;
+  Probes(std::int32_t size, std::span<const std::int32_t> words)
+      : words_(words),
+        probes_((size < kProbeBound ? size : kProbeBound) - 1),
+        mask_(static_cast<std::uint32_t>(size) - 1u) {}
+  // The slot of the next probe, or 0 when the probes are used up.
+  std::int32_t next() {
+    if (i_ >= probes_) return 0;
+    ++i_;
+    const auto seed = static_cast<std::int32_t>(h_ + static_cast<std::uint32_t>(i_));
+    h_ = (static_cast<std::uint32_t>(HASHINT32(words_, seed)) & mask_) + 1u;
+    return static_cast<std::int32_t>(h_);
   }
-  return 0;
+
+ private:
+  std::span<const std::int32_t> words_;
+  std::int32_t probes_ = 0;
+  std::uint32_t mask_ = 0;
+  std::int32_t i_ = 0;
+  std::uint32_t h_ = kProbeStart;
+};
+
+inline std::span<const std::int32_t> span_of(const Words& w) {
+  return std::span<const std::int32_t>(w.data(), w.size());
 }
 
 template <class Tr>
@@ -153,7 +168,7 @@ struct TableEngine {
   }
 
   // Writes one record per entry, in entry order, to FILENAME opened as new or old: the entry
-  // number field, then what key_field(record, e) appends.
+  // number field, then what key_field(record, e) appends (each key field with its leading blank).
   template <class KeyField>
   static void list(const Table& t, std::string_view FILENAME, KeyField key_field) {
     rec::OutStream out;
@@ -172,12 +187,12 @@ struct TableEngine {
   // the probes run out.
   static std::int32_t find(const Table& t, const Elem* key, const Words& w) {
     const std::int32_t width = t.STORED.width();
-    const std::int32_t* id = t.ID.data();
-    return walk(t.TABLESIZE, std::span<const std::int32_t>(w.data(), w.size()),
-                [&](std::int32_t s) {
-                  const std::int32_t e = id[s];
-                  return e == 0 || Tr::equal(t.STORED.entry(e), key, width);
-                });
+    Probes probes(t.TABLESIZE, span_of(w));
+    for (std::int32_t s = probes.next(); s != 0; s = probes.next()) {
+      const std::int32_t e = t.ID[s];
+      if (e == 0 || Tr::equal(t.STORED.entry(e), key, width)) return s;
+    }
+    return 0;
   }
 
   // The size a table of `size` slots grows to: ROUNDINGUPPOWER2(INT(1.5 size)) in single
@@ -187,13 +202,10 @@ struct TableEngine {
     return ROUNDINGUPPOWER2(static_cast<std::int32_t>(1.5f * static_cast<float>(size)));
   }
 
-  // Places entry e at the first empty slot of its walk in `id`; false when there is none.
-  static bool place(const Table& t, std::vector<std::int32_t>& id, std::int32_t size,
-                    std::int32_t e) {
-    Words w;
-    Tr::words(t.STORED.entry(e), t.STORED.width(), w);
-    const std::int32_t s = walk(size, std::span<const std::int32_t>(w.data(), w.size()),
-                                [&](std::int32_t slot) { return id[slot] == 0; });
+  // Places entry e at the first empty slot of its walk in `id`, from the probe slot `s` on;
+  // false when there is none.
+  static bool place(std::vector<std::int32_t>& id, Probes& probes, std::int32_t s, std::int32_t e) {
+    while (s != 0 && id[s] != 0) s = probes.next();
     if (s == 0) return false;
     id[s] = e;
     return true;
@@ -204,14 +216,36 @@ struct TableEngine {
   // distinct keys one by one does. The re-placement goes by the key's bits, so every entry keeps
   // its number and key also where the kind's equality would merge two (+0.0 and -0.0, NaN).
   // A re-placement that fails grows the new table in turn and tries once more.
+  // Entries go in batches whose first probe slots are read together before any is placed, so
+  // that their cache misses overlap; the placements keep entry order.
   static std::vector<std::int32_t> regrow(const Table& t, std::int32_t& size, std::int32_t n) {
     if (size >= kMaxTableSize) fail_collisions();
     size = next_size(size);
     std::vector<std::int32_t> id = new_slots(size);
-    for (std::int32_t e = 1; e <= n; ++e) {
-      if (place(t, id, size, e)) continue;
-      id = regrow(t, size, e - 1);
-      if (!place(t, id, size, e)) fail_collisions();
+    constexpr std::int32_t kBatch = 32;
+    Words words[kBatch];
+    Probes probes[kBatch];
+    std::int32_t first[kBatch];
+    for (std::int32_t e0 = 1; e0 <= n;) {
+      const std::int32_t m = n - e0 + 1 < kBatch ? n - e0 + 1 : kBatch;
+      for (std::int32_t j = 0; j < m; ++j) {
+        Tr::words(t.STORED.entry(e0 + j), t.STORED.width(), words[j]);
+        probes[j] = Probes(size, span_of(words[j]));
+        first[j] = probes[j].next();
+      }
+      std::int32_t seen = 0;
+      for (std::int32_t j = 0; j < m; ++j) seen |= first[j] != 0 ? id[first[j]] : 0;
+      const volatile std::int32_t touched = seen;  // the reads must be made
+      static_cast<void>(touched);
+      std::int32_t j = 0;
+      while (j < m && place(id, probes[j], first[j], e0 + j)) ++j;
+      e0 += j;
+      if (j == m) continue;
+      // Entry e0 found no slot: the new table grows, and e0 takes its second walk there.
+      id = regrow(t, size, e0 - 1);
+      Probes again(size, span_of(words[j]));
+      if (!place(id, again, again.next(), e0)) fail_collisions();
+      ++e0;
     }
     return id;
   }

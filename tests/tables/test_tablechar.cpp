@@ -1,38 +1,16 @@
 // Text-key table: probe slots, growth points, lookups, the stop, the listing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "records/error.hpp"
 #include "tables/modhashfun.hpp"
 #include "tables/modtable.hpp"
+#include "tables/table_helpers.hpp"
 
 namespace {
 
-// The slot that holds entry e.
-std::int32_t slot_of(const TABLEABSTRAT_T& t, std::int32_t e) {
-  for (std::int32_t s = 1; s <= t.TABLESIZE; ++s) {
-    if (t.ID[s] == e) return s;
-  }
-  return 0;
-}
-
-// Moves entry e to slot s, as if another key's walk had put it there.
-void move_entry(TABLEABSTRAT_T& t, std::int32_t e, std::int32_t s) {
-  t.ID[slot_of(t, e)] = 0;
-  t.ID[s] = e;
-}
-
 std::string key_of(int i) {
   return std::string("ID") + std::to_string(i) + std::string(10, 'x');
-}
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(TableChar, NewTableAndProbeSlots) {
@@ -138,26 +116,19 @@ TEST(TableChar, MissesAndTinyTables) {
   for (const std::int32_t size : {1, 0, -3}) {
     TABLECHAR_T tiny = CONSTRUCTOR_TABLECHAR_T(25, size);
     EXPECT_EQ(GETINDEX_TABLECHAR_T(tiny, "abc"), -1);
-    try {
-      ADD_TABLECHAR_T(tiny, "abc");
-      ADD_FAILURE() << "no stop for INITSIZE " << size;
-    } catch (const rec::RunError& e) {
-      EXPECT_EQ(e.status(), 128);
-      EXPECT_STREQ(e.what(), "too many collisions");
-    }
+    expect_collision_stop([&] { ADD_TABLECHAR_T(tiny, "abc"); }, std::to_string(size));
   }
 }
 
 TEST(TableChar, ListingAndDestroy) {
-  const auto dir = std::filesystem::temp_directory_path() / "cdh_test_tablechar";
-  std::filesystem::create_directories(dir);
+  const TempDir dir("cdh_test_tablechar");
   TABLECHAR_T t = CONSTRUCTOR_TABLECHAR_T(5);
-  WRITETABLE_TABLECHAR_T(t, (dir / "empty.txt").string());
-  EXPECT_EQ(read_file(dir / "empty.txt"), "");
+  WRITETABLE_TABLECHAR_T(t, dir.file("empty.txt"));
+  EXPECT_EQ(read_file(dir.file("empty.txt")), "");
 
   for (const char* key : {"x", " y", "ab", "toolong"}) ADD_TABLECHAR_T(t, key);
-  t.writetable((dir / "list.txt").string());
-  EXPECT_EQ(read_file(dir / "list.txt"),
+  t.writetable(dir.file("list.txt"));
+  EXPECT_EQ(read_file(dir.file("list.txt")),
             "         1 x    \r\n"
             "         2  y   \r\n"
             "         3 ab   \r\n"
@@ -167,7 +138,6 @@ TEST(TableChar, ListingAndDestroy) {
   EXPECT_EQ(t.FILLED, 0);
   EXPECT_EQ(t.TABLESIZE, 0);
   EXPECT_TRUE(t.ID.empty());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
