@@ -26,10 +26,11 @@ inline void move_entry(TABLEABSTRAT_T& t, std::int32_t e, std::int32_t s) {
   t.ID[s] = e;
 }
 
-// A fresh temporary directory, removed with the object.
+// A fresh directory in the test's own temporary directory, removed with the object.
 class TempDir {
  public:
-  explicit TempDir(const std::string& name) : path_(std::filesystem::temp_directory_path() / name) {
+  explicit TempDir(const std::string& name)
+      : path_(std::filesystem::path(testing::TempDir()) / name) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
