@@ -85,10 +85,13 @@ void order_pedigree(RUNSTATE_T& RS) {
   try {
     GETORDER(RS.PED, RS.NANIM, 0, RS.NEW2OLD, &RS.OLD2NEW);
   } catch (const PEDIGREE_CYCLE& cycle) {
+    // The log line fits on one record whatever the ID's length.
     const std::string id(rec::trim_right(GET_TABLECHAR_T(RS.IDTABLE, cycle.code)));
-    const std::string what = "individual " + id + " is its own ancestor (cyclic pedigree)";
-    rec::write_free(rec::output_unit(RS.LOGUNIT), {" ERROR: ", what});
-    rec::fail(rec::EXIT_INPUT_CONTENT, std::string(rec::trim(RS.INS.PEDFILE)) + ": " + what);
+    rec::write_free(rec::output_unit(RS.LOGUNIT),
+                    {" ERROR: cyclic pedigree: ", id, " is its own ancestor"});
+    rec::fail(rec::EXIT_INPUT_CONTENT, std::string(rec::trim(RS.INS.PEDFILE)) +
+                                           ": cyclic pedigree: individual " + id +
+                                           " is its own ancestor");
   }
   std::fill(RS.IPED.cells.begin(), RS.IPED.cells.end(), 0);
   for (std::int32_t i = 1; i <= RS.NANIM; ++i) {

@@ -3,6 +3,8 @@
 #include "pedigree/instructions.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
