@@ -91,7 +91,7 @@ class Probes {
   Probes() = default;
   Probes(std::int32_t size, std::span<const std::int32_t> words)
       : words_(words),
-        probes_((size < kProbeBound ? size : kProbeBound) - 1),
+        probes_(size < 2 ? 0 : (size < kProbeBound ? size : kProbeBound) - 1),
         mask_(static_cast<std::uint32_t>(size) - 1u) {}
   // The slot of the next probe, or 0 when the probes are used up.
   std::int32_t next() {

@@ -113,7 +113,8 @@ TEST(TableChar, MissesAndTinyTables) {
   EXPECT_TRUE(saw_empty && saw_used_up);
   EXPECT_EQ(t.FILLED, 1);
 
-  for (const std::int32_t size : {1, 0, -3}) {
+  // A request above 2^30 slots gives no slots at all, and stops the same way.
+  for (const std::int32_t size : {1, 0, -3, 1073741825}) {
     TABLECHAR_T tiny = CONSTRUCTOR_TABLECHAR_T(25, size);
     EXPECT_EQ(GETINDEX_TABLECHAR_T(tiny, "abc"), -1);
     expect_collision_stop([&] { ADD_TABLECHAR_T(tiny, "abc"); }, std::to_string(size));
