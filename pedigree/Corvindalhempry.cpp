@@ -185,6 +185,8 @@ void group_mean_kinship(RUNSTATE_T& RS) {
   console_line(" Calculating population mean kinship and quantiles ...");
   RS.QUANTILES.assign(static_cast<std::size_t>(std::max(RS.INS.NQUANT, 0)) + 1, 0.0);
   COMP_POP_AV_PED_REL(RS, RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INCL_AV, RS.NG);
+  require_file_name(RS, RS.INS.POPAVRELFILE, 7, rec::EXIT_OUTPUT,
+                    "the name of the file with mean kinship per group member is blank");
   WRITE_POP_AV_REL(RS, RS.NG);
 }
 
@@ -192,6 +194,8 @@ void group_mean_kinship(RUNSTATE_T& RS) {
 void individual_mean_kinship(RUNSTATE_T& RS) {
   console_line(" Calculating individual mean kinships ...");
   COMP_AV_PED_REL(RS, RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INCL_AV, RS.NG, RS.COMP_AV, RS.NC);
+  require_file_name(RS, RS.INS.AVRELFILE, 7, rec::EXIT_OUTPUT,
+                    "the name of the file with mean kinship per individual is blank");
   WRITE_AV_REL(RS, RS.NC);
 }
 

@@ -20,12 +20,22 @@ enum ExitStatus : int {
 };
 
 // A fatal error: `what()` is the one line written on standard error, `status()` the exit status.
+// A message may quote bytes of an input file: each control character among them is kept as '?',
+// so that a NUL does not cut the line short and a CR or LF does not break it.
 class RunError : public std::runtime_error {
  public:
-  RunError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  RunError(int status, const std::string& message)
+      : std::runtime_error(one_line(message)), status_(status) {}
   int status() const noexcept { return status_; }
 
  private:
+  static std::string one_line(std::string s) {
+    for (char& c : s) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if ((u < 0x20 && c != '\t') || u == 0x7F) c = '?';
+    }
+    return s;
+  }
   int status_;
 };
 

@@ -8,6 +8,7 @@
 // last record of the log (or that no log may be created).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -42,8 +43,9 @@ struct Case {
   std::string message = {};                                     // start of the one error line
   std::string log_last = {};  // the log's last record; empty: the run must not create a log
   std::string log_has = {};   // a record the log must hold, when not empty
-  std::vector<std::string> dirs = {};               // directories made where the job expects files
-  void (*prepare)(const fs::path& work) = nullptr;  // anything else the case needs
+  std::vector<std::string> dirs = {};  // directories made where the job expects files
+  std::vector<std::string> full = {};  // names linked to /dev/full, where every write fails
+  bool results_written = false;        // the error came after the last result file
   std::vector<std::string> args = {"job.txt"};
 };
 
@@ -96,15 +98,26 @@ void run_case(const Case& c) {
     fs::remove(work / name);
     fs::create_directory(work / name);
   }
-  if (c.prepare) c.prepare(work);
+  for (const auto& name : c.full) fs::create_symlink("/dev/full", work / name);
 
   const e2e::Run run = e2e::run_program(work, c.args, base);
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, c.status) << run.errors;
-  // One line, CR LF at its end, starting with the message.
-  EXPECT_EQ(run.errors.rfind(c.message, 0), 0u) << run.errors;
-  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
-  EXPECT_EQ(run.errors.find("\r\n"), run.errors.size() - 2) << run.errors;
+  if (c.status == 0) {
+    EXPECT_EQ(run.errors, "");
+  } else {
+    // One line, CR LF at its end, starting with the message.
+    EXPECT_EQ(run.errors.rfind(c.message, 0), 0u) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    EXPECT_EQ(run.errors.find("\r\n"), run.errors.size() - 2) << run.errors;
+    // Bytes that the message quotes from an input neither cut nor break the line.
+    const auto control = [](char ch) {
+      return ch != '\t' && static_cast<unsigned char>(ch) < 0x20;
+    };
+    EXPECT_TRUE(std::none_of(run.errors.begin(), run.errors.end() - 2, control)) << run.errors;
+    // The pedigree as used is the last result file: a run that fails before it never writes it.
+    EXPECT_EQ(fs::is_regular_file(work / "CDH_pedigree.txt"), c.results_written);
+  }
 
   const fs::path log = work / "run.log";
   if (c.log_last.empty()) {
@@ -315,6 +328,19 @@ TEST(Hostile, BadContent) {
        .status = 4,
        .message = "inbr.txt: record 2: the inbreeding coefficient \"abc\" of I3 is not a number",
        .log_last = "  === Inbreeding coefficients ==="},
+      // Control characters of the input are shown as '?' in the error line.
+      {.name = "NUL byte in a field number",
+       .lines = {{2, std::string("1 2\0 3", 6)}},
+       .status = 2,
+       .message = "job.txt: instruction line 2 (line 2 of the file): bad value: expected three "
+                  "field numbers (individual, sire, dam) (\"2?\" is not an integer)\r\n"},
+      {.name = "CR in an inbreeding coefficient",
+       .lines = {{5, "inbr.txt 1 2"}},
+       .files = {{"inbr.txt", "I1 0\nI3 0.1\r5\n"}},
+       .status = 4,
+       .message = "inbr.txt: record 2: the inbreeding coefficient \"0.1?5\" of I3 is not a "
+                  "number\r\n",
+       .log_last = "  === Inbreeding coefficients ==="},
       {.name = "inbreeding field number 0",
        .lines = {{5, "inbr.txt 0 2"}},
        .files = {{"inbr.txt", "I1 0\n"}},
@@ -387,6 +413,90 @@ TEST(Hostile, DamagedPedigree) {
        .message = read_whole,
        .log_last = log_whole,
        .log_has = "  Dam ID not in pedigree file. Check I4 in record            3"},
+  });
+}
+
+// Result files that cannot be created or written end the run with status 6, naming the file.
+TEST(Hostile, ResultFiles) {
+  const std::string log_results = " from 1 to 2:  0.3125";
+  run_cases({
+      {.name = "individual results in a missing directory",
+       .lines = {{7, "'nodir/avrel.txt' popavrel.txt"}},
+       .status = 6,
+       .message = "nodir/avrel.txt: cannot create output file: No such file or directory",
+       .log_last = log_results},
+      {.name = "group results in a missing directory",
+       .lines = {{7, "avrel.txt 'nodir/popavrel.txt'"}},
+       .status = 6,
+       .message = "nodir/popavrel.txt: cannot create output file: No such file or directory",
+       .log_last = log_results},
+      {.name = "individual results on a full device",
+       .lines = {{7, "'/dev/full' popavrel.txt"}},
+       .status = 6,
+       .message = "/dev/full: write failed: No space left on device",
+       .log_last = log_results},
+      {.name = "group results on a full device",
+       .lines = {{7, "avrel.txt '/dev/full'"}},
+       .status = 6,
+       .message = "/dev/full: write failed: No space left on device",
+       .log_last = log_results},
+      {.name = "inbreeding coefficients on a full device",
+       .status = 6,
+       .message = "CDH_InbrCoef.txt: write failed: No space left on device",
+       .log_last = "  === Inbreeding coefficients ===",
+       .full = {"CDH_InbrCoef.txt"}},
+      {.name = "pedigree as used on a full device",
+       .status = 6,
+       .message = "CDH_pedigree.txt: write failed: No space left on device",
+       .log_last = log_results,
+       .full = {"CDH_pedigree.txt"}},
+      // The log's records reach the device in blocks: a short log fails when it is closed at the
+      // end, after the result files.
+      {.name = "log on a full device",
+       .lines = {{9, "/dev/full"}},
+       .status = 6,
+       .message = "/dev/full: write failed: No space left on device",
+       .results_written = true},
+      // A slash ends the values of a line: the second name is then blank.
+      {.name = "group result file name blank",
+       .lines = {{7, "avrel.txt /popavrel.txt"}},
+       .status = 6,
+       .message = "job.txt: instruction line 7: the name of the file with mean kinship per group "
+                  "member is blank",
+       .log_last = log_results},
+      {.name = "individual result file name blank",
+       .lines = {{7, ", popavrel.txt"}},
+       .status = 6,
+       .message = "job.txt: instruction line 7: the name of the file with mean kinship per "
+                  "individual is blank",
+       .log_last = log_results},
+      {.name = "result file is a directory",
+       .status = 6,
+       .message = "avrel.txt: cannot create output file: it is a directory",
+       .log_last = log_results,
+       .dirs = {"avrel.txt"}},
+  });
+}
+
+// Inputs that look wrong but make a complete run.
+TEST(Hostile, CompleteRuns) {
+  const std::string log_results = " from 1 to 2:  0.3125";
+  std::string job_crlf;
+  for (const auto& line : kJob) job_crlf += line + "\r\n";
+  run_cases({
+      {.name = "every file with CR LF line ends",
+       .files = {{"job.txt", job_crlf},
+                 {"ped.txt", with_crlf(kPedigree)},
+                 {"group.txt", "I3\r\nI4\r\nI5\r\n"},
+                 {"indiv.txt", "I5\r\nI1\r\n"}},
+       .log_last = log_results},
+      {.name = "generations line blank", .lines = {{10, ""}}, .log_last = log_results},
+      {.name = "generations line not a number", .lines = {{10, "all"}}, .log_last = log_results},
+      {.name = "nine lines",
+       .files = {{"job.txt",
+                  "ped.txt\n1 2 3\ngroup.txt\nindiv.txt\n!calculate\nsingle 0\n"
+                  "avrel.txt popavrel.txt\n2\nrun.log"}},
+       .log_last = log_results},
   });
 }
 
