@@ -35,6 +35,7 @@ constexpr const char* kPedigree =
     "I1 0 0\nI2 0 0\nI3 I1 I2\nI4 I1 I2\nI5 I3 I4\nI6 I3 0\nI7 I5 I6\nI8 0 0\nI9 I8 I7\n"
     "I10 I8 0\n";
 
+// One hostile job: what it changes in the valid job and how its run must end.
 struct Case {
   const char* name = "";
   std::vector<std::pair<int, std::string>> lines = {};          // instruction lines replaced
@@ -114,14 +115,16 @@ void run_case(const Case& c) {
     const auto control = [](char ch) {
       return ch != '\t' && static_cast<unsigned char>(ch) < 0x20;
     };
-    EXPECT_TRUE(std::none_of(run.errors.begin(), run.errors.end() - 2, control)) << run.errors;
+    EXPECT_TRUE(run.errors.size() >= 2 &&
+                std::none_of(run.errors.begin(), run.errors.end() - 2, control))
+        << run.errors;
     // The pedigree as used is the last result file: a run that fails before it never writes it.
     EXPECT_EQ(fs::is_regular_file(work / "CDH_pedigree.txt"), c.results_written);
   }
 
   const fs::path log = work / "run.log";
   if (c.log_last.empty()) {
-    EXPECT_FALSE(fs::is_regular_file(log)) << "a log was created before the instructions were read";
+    EXPECT_FALSE(fs::is_regular_file(log)) << "the run created run.log";
   } else {
     const std::string text = e2e::read_file(log);
     ASSERT_GE(text.size(), 2u);
@@ -141,7 +144,7 @@ void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) run_case(c);
 }
 
-// The log's records of the pedigree intake.
+// The heading of the log's pedigree section.
 const std::string kLogPedigreeHead = "  === Pedigree file ===";
 
 TEST(Hostile, CommandLineAndInstructionFile) {
@@ -276,6 +279,11 @@ TEST(Hostile, InputFilesThatCannotBeOpened) {
        .lines = {{4, ""}},
        .status = 3,
        .message = "job.txt: instruction line 4: the individual list file name is blank",
+       .log_last = "  Number of individuals in calculation of mean kinship:            3"},
+      {.name = "individual list missing",
+       .lines = {{4, "nosuch.txt"}},
+       .status = 3,
+       .message = "nosuch.txt: cannot open input file: No such file or directory",
        .log_last = "  Number of individuals in calculation of mean kinship:            3"},
       {.name = "inbreeding file name a null value",
        .lines = {{5, ", 1 2"}},
