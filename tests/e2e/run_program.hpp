@@ -66,9 +66,10 @@ struct Run {
 };
 
 // Runs the program with `args` in the directory `work`; its two streams go to files in
-// `streams`. A run that does not end within a minute is stopped, so that a hang fails the case.
+// `streams`, standard output to `console` instead when that is given. A run that does not end
+// within a minute is stopped, so that a hang fails the case.
 inline Run run_program(const fs::path& work, const std::vector<std::string>& args,
-                       const fs::path& streams) {
+                       const fs::path& streams, const fs::path& console = {}) {
   std::string cmd = "cd ";
   cmd += quoted(work.string());
   cmd += " && timeout -k 5 60 ";
@@ -78,14 +79,14 @@ inline Run run_program(const fs::path& work, const std::vector<std::string>& arg
     cmd += quoted(a);
   }
   cmd += " > ";
-  cmd += quoted((streams / "console.txt").string());
+  cmd += quoted((console.empty() ? streams / "console.txt" : console).string());
   cmd += " 2> ";
   cmd += quoted((streams / "stderr.txt").string());
   const int rc = std::system(cmd.c_str());
   Run r;
   r.exited = WIFEXITED(rc);
   if (r.exited) r.status = WEXITSTATUS(rc);
-  r.console = read_file(streams / "console.txt");
+  if (console.empty()) r.console = read_file(streams / "console.txt");
   r.errors = read_file(streams / "stderr.txt");
   return r;
 }

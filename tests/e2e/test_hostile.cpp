@@ -47,6 +47,7 @@ struct Case {
   std::vector<std::string> dirs = {};  // directories made where the job expects files
   std::vector<std::string> full = {};  // names linked to /dev/full, where every write fails
   bool results_written = false;        // the error came after the last result file
+  const char* console = nullptr;       // where standard output goes, when not to a file
   std::vector<std::string> args = {"job.txt"};
 };
 
@@ -101,7 +102,8 @@ void run_case(const Case& c) {
   }
   for (const auto& name : c.full) fs::create_symlink("/dev/full", work / name);
 
-  const e2e::Run run = e2e::run_program(work, c.args, base);
+  const e2e::Run run =
+      e2e::run_program(work, c.args, base, c.console ? fs::path(c.console) : fs::path());
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, c.status) << run.errors;
   if (c.status == 0) {
@@ -465,6 +467,10 @@ TEST(Hostile, ResultFiles) {
        .status = 6,
        .message = "/dev/full: write failed: No space left on device",
        .results_written = true},
+      {.name = "console on a full device",
+       .status = 6,
+       .message = "standard output: write failed: No space left on device",
+       .console = "/dev/full"},
       // A slash ends the values of a line: the second name is then blank.
       {.name = "group result file name blank",
        .lines = {{7, "avrel.txt /popavrel.txt"}},
