@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -56,11 +57,38 @@ void require_file_name(const RUNSTATE_T& RS, std::string_view name, int line, in
                         std::to_string(line) + ": " + std::string(what));
 }
 
+
+// Opening the log discards its old contents, so a log named like one of the run's input files
+// would destroy that file (before it is read, for the pedigree and the lists): refuse it.
+void refuse_log_over_input(const RUNSTATE_T& RS) {
+  const std::filesystem::path log{std::string(rec::trim(RS.INS.LOGFILE))};
+  struct Input {
+    const std::string& name;
+    int line;
+    const char* what;
+  };
+  const Input inputs[] = {{RS.INSTRFILE, 0, "the instruction file"},
+                          {RS.INS.PEDFILE, 1, "the pedigree file"},
+                          {RS.INS.GROUPFILE, 3, "the group list file"},
+                          {RS.INS.INDIVFILE, 4, "the individual list file"},
+                          {RS.INS.INBRFILE, 5, "the inbreeding file"}};
+  for (const Input& in : inputs) {
+    const std::string name(rec::trim(in.name));
+    std::error_code ec;
+    if (name.empty() || !std::filesystem::equivalent(log, name, ec) || ec) continue;
+    std::string where = in.line ? " (instruction line " + std::to_string(in.line) + ")" : "";
+    rec::fail(rec::EXIT_INSTRUCTIONS,
+              std::string(rec::trim(RS.INSTRFILE)) + ": instruction line 9: the log file " +
+                  log.string() + " is " + in.what + where +
+                  "; writing the log would destroy it");
+  }
+}
 // Step 3: the log on stream 31, its old contents replaced, and its header.
 void open_log(RUNSTATE_T& RS) {
   RS.LOGUNIT = rec::UNIT_LOG;
   require_file_name(RS, RS.INS.LOGFILE, 9, rec::EXIT_OUTPUT,
                     "the log file name is blank, so the log cannot be created");
+  refuse_log_over_input(RS);
   rec::output_unit(RS.LOGUNIT).open_new_or_old(RS.INS.LOGFILE);
   WRITEHEADERLOGFILE(RS);
 }

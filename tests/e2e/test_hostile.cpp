@@ -247,6 +247,20 @@ TEST(Hostile, LogFile) {
        .status = 6,
        .message = "run.log: cannot create output file: it is a directory",
        .dirs = {"run.log"}},
+      // Opening the log empties it: a log named like an input would destroy that input.
+      {.name = "log named like the pedigree",
+       .lines = {{9, "ped.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file ped.txt is the pedigree file "
+                  "(instruction line 1)"},
+      {.name = "log named like the group list, by another path",
+       .lines = {{9, "./group.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file ./group.txt is the group list"},
+      {.name = "log named like the instruction file",
+       .lines = {{9, "job.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file job.txt is the instruction file;"},
   });
 }
 
