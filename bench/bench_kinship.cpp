@@ -21,7 +21,31 @@ namespace {
 struct Workload {
   PEDTABLE_T P;
   RUNSTATE_T RS;
+  double ancestors = 0;  // mean number of ancestors visited per individual
 };
+
+// The mean over all N individuals of the number of distinct ancestors that the walks visit:
+// the known ancestors of each individual that is walked (both parents known, not a full sib
+// of the row before), counted by a depth-first search with a mark per individual.
+double ancestors_per_individual(const PEDTABLE_T& P, std::int32_t N) {
+  std::vector<std::int32_t> mark(std::size_t(N) + 1, 0), stack;
+  std::int64_t total = 0;
+  for (std::int32_t i = 1; i <= N; ++i) {
+    const std::int32_t s = P(i, 1), d = P(i, 2);
+    if (s == 0 || d == 0 || (P(i - 1, 1) == s && P(i - 1, 2) == d)) continue;
+    stack.assign({s, d});
+    while (!stack.empty()) {
+      const std::int32_t a = stack.back();
+      stack.pop_back();
+      if (a == 0 || mark[a] == i) continue;
+      mark[a] = i;
+      ++total;
+      stack.push_back(P(a, 1));
+      stack.push_back(P(a, 2));
+    }
+  }
+  return double(total) / N;
+}
 
 Workload& workload(std::int32_t N, std::int32_t G) {
   static std::map<std::int32_t, std::unique_ptr<Workload>> made;
@@ -29,6 +53,7 @@ Workload& workload(std::int32_t N, std::int32_t G) {
   if (!w) {
     w = std::make_unique<Workload>();
     w->P = bench::livestock_pedigree(N, G);
+    w->ancestors = ancestors_per_individual(w->P, N);
     w->RS.F.assign(std::size_t(N) + 1, 0.0);
     MEUWISSENLUO_IN_MEM(w->RS, N, w->P);
     w->RS.DI.assign(std::size_t(N) + 1, 0.0);
@@ -53,6 +78,7 @@ void BM_Inbreeding(benchmark::State& state) {
   double mean = 0;
   for (std::int32_t i = 1; i <= N; ++i) mean += RS.F[i];
   state.counters["mean_F"] = mean / N;
+  state.counters["ancestors_per_individual"] = w.ancestors;
 }
 
 void BM_InbreedingReference(benchmark::State& state) {
