@@ -66,7 +66,8 @@ void COMP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
   for (std::int32_t i = 1; i <= NC; ++i) RS.AVREL(i, 1) = (0.5 * V[COMP_AV[i]]) / ng;
 }
 
-// Expects: NG >= 2 (smaller groups are refused by the lists step), codes in 1..N, RS.DI, RS.F.
+// Expects: NG >= 2 (smaller groups are refused by the lists step), codes in 1..N, RS.DI, RS.F,
+// RS.QUANTILES sized 0..NQUANT.
 // Leaves: POPAVREL sorted ascending by mean kinship with list positions in column 2, POPMK,
 // QUANTILES(1..NQUANT), F(0) = 0, and the log lines of the population mean kinship.
 void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
@@ -90,7 +91,6 @@ void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
   log.write_record(rec.text(" Population mean kinship: ").real(RS.POPMK, 8, 5).str());
 
   const std::int32_t NQUANT = RS.INS.NQUANT;
-  if (NQUANT > 0 && RS.QUANTILES.size() < std::size_t(NQUANT) + 1) RS.QUANTILES.resize(NQUANT + 1);
   for (std::int32_t q = 1; q <= NQUANT; ++q)
     RS.QUANTILES[q] = RS.POPAVREL(QUANTILE_INDEX(q, NQUANT, NG), 1);
 
