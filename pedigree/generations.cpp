@@ -17,11 +17,23 @@ constexpr std::int32_t NOGEN = 999;
 
 }  // namespace
 
+// The numbering passes in closed form. A pass g assigns every individual one of whose parents holds
+// g when it is visited; an individual's last assignment comes in the pass of its parent with the
+// larger final number, with both parents' values final by then. So GEN, NCG and ECG end as one
+// sweep in code order gives them, GEN(i) = 1 + max(GEN(s), GEN(d)), with what an unknown parent
+// reads depending on how far the passes go:
+// - largest number below 999: the passes stop before pass 999; an unknown parent reads 0 (a
+//   founder keeps 1) and NGENPED is the largest number, at least 1;
+// - else pass 999 assigns every individual with an unknown parent as well (element 0 holds 999):
+//   an unknown parent reads 999 (a founder gets 1000); no later pass goes empty before the
+//   largest number, which is NGENPED.
+// Two sweeps at most, bit for bit what the passes leave; the passes themselves would take
+// N x (NGENPED + 1) visits, and on a line of descent of L >= 999 about L * L / 4 assignments.
+//
 // Data contract: IPEDTRUNC rows 1..N (N = NANIMTRUNC) with every known parent's code below its
-// offspring's, and the log open on LOGUNIT. Leaves GEN(0..N), NCG(0..N) and ECG(0..N) sized N + 1
-// (NCG(0) unused) and filled, NGENPED the number of the first pass that assigned nothing, and the
-// generation counts in the log. The passes read every value as it stands at that moment, values
-// given earlier in the same pass included.
+// offspring's, and the log open on LOGUNIT. Leaves GEN(0..N) (GEN(0) = 999), NCG(0..N) and
+// ECG(0..N) sized N + 1 (NCG(0) unused, ECG(0) = -1) and filled, NGENPED the number of the first
+// pass that assigned nothing, and the generation counts in the log.
 void COMPUTE_GENERATION_STATISTICS(RUNSTATE_T& RS) {
   const std::int32_t N = std::max<std::int32_t>(RS.NANIMTRUNC, 0);
   const std::size_t size = std::size_t(N) + 1;
@@ -30,40 +42,34 @@ void COMPUTE_GENERATION_STATISTICS(RUNSTATE_T& RS) {
   std::vector<std::int32_t>& NCG = RS.NCG;
   std::vector<double>& ECG = RS.ECG;
 
-  GEN.assign(size, NOGEN);
+  GEN.assign(size, 0);
   NCG.assign(size, NOGEN);
   ECG.assign(size, 0.0);
   ECG[0] = -1.0;
 
+  // GEN(0) = 0 for this sweep: an unknown parent adds nothing, and a founder gets 1.
+  std::int32_t largest = 0;
   for (std::int32_t i = 1; i <= N; ++i) {
-    if (PED(i, 1) == 0 && PED(i, 2) == 0) {
-      GEN[i] = 1;
+    const std::int32_t s = PED(i, 1);
+    const std::int32_t d = PED(i, 2);
+    GEN[i] = std::max(GEN[s], GEN[d]) + 1;
+    largest = std::max(largest, GEN[i]);
+    if (s == 0 && d == 0) {
       NCG[i] = 0;
       ECG[i] = 0.0;
+    } else {
+      NCG[i] = s != 0 && d != 0 ? std::min(NCG[s], NCG[d]) + 1 : 0;
+      ECG[i] = (ECG[s] + 1.0) * 0.5 + (ECG[d] + 1.0) * 0.5;
     }
   }
-
-  std::int32_t g = 0;
-  for (;;) {
-    ++g;
-    std::int32_t count = 0;
+  GEN[0] = NOGEN;
+  if (largest >= NOGEN) {
     for (std::int32_t i = 1; i <= N; ++i) {
-      const std::int32_t s = PED(i, 1);
-      const std::int32_t d = PED(i, 2);
-      if (GEN[s] != g && GEN[d] != g) continue;
-      GEN[i] = g + 1;
-      ++count;
-      if (s != 0 && d != 0) {
-        NCG[i] = std::min(NCG[s], NCG[d]) + 1;
-        if (std::max(GEN[s], GEN[d]) == g) ECG[i] = (ECG[s] + 1.0) * 0.5 + (ECG[d] + 1.0) * 0.5;
-      } else {
-        NCG[i] = 0;
-        ECG[i] = (ECG[s] + 1.0) * 0.5 + (ECG[d] + 1.0) * 0.5;
-      }
+      GEN[i] = std::max(GEN[PED(i, 1)], GEN[PED(i, 2)]) + 1;
+      largest = std::max(largest, GEN[i]);
     }
-    if (count == 0) break;
   }
-  RS.NGENPED = g;
+  RS.NGENPED = std::max<std::int32_t>(largest, 1);
 
   // Individuals per generation number, for the log (numbers above NGENPED cannot occur).
   std::vector<std::int32_t> in_generation(std::size_t(RS.NGENPED) + 1, 0);
