@@ -1,6 +1,7 @@
-// Pedigree phases: on generated in-memory pedigrees, generation statistics with the D diagonal,
-// truncation to generations of ancestors, and the ordering of a shuffled coding; on the
-// pedigree files of the scale workloads, the intake alone and with the ordering.
+// Pedigree phases: on generated in-memory pedigrees, generation statistics with the D diagonal
+// (also on a line of descent), truncation to generations of ancestors, and the ordering of a
+// shuffled coding; on the pedigree files of the scale workloads, the intake alone and with the
+// ordering.
 //
 // The pedigree: 28 overlapping generations of equal size, the first of founders; each later
 // generation has 300 sires drawn from the generation before, and dams drawn from the last five
@@ -107,8 +108,28 @@ void BM_GenerationStatisticsAndDiagonal(benchmark::State& state) {
   }
   rec::output_unit(RS.LOGUNIT).close();
   state.counters["NGENPED"] = RS.NGENPED;
-  state.counters["visits/s"] = benchmark::Counter(double(g.n) * (RS.NGENPED + 1),
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["individuals/s"] =
+      benchmark::Counter(g.n, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A line of descent of range(0) individuals, each the sire of the next, every dam unknown: with
+// 999 levels or more the generation numbering goes on beyond 999 (and NGENPED is about N + 999).
+void BM_GenerationStatisticsLineOfDescent(benchmark::State& state) {
+  const std::int32_t n = std::int32_t(state.range(0));
+  RUNSTATE_T RS;
+  RS.LOGUNIT = rec::UNIT_LOG;
+  rec::output_unit(RS.LOGUNIT).open_replace("/dev/null");
+  RS.IPEDTRUNC.create(n);
+  for (std::int32_t i = 2; i <= n; ++i) RS.IPEDTRUNC(i, 1) = i - 1;
+  RS.NANIMTRUNC = n;
+  RS.F.assign(std::size_t(n) + 1, 0.0);
+  for (auto _ : state) {
+    COMPUTE_GENERATION_STATISTICS(RS);
+    COMPUTE_D_DIAGONAL(RS);
+    benchmark::DoNotOptimize(RS.DI.data());
+  }
+  rec::output_unit(RS.LOGUNIT).close();
+  state.counters["NGENPED"] = RS.NGENPED;
 }
 
 // Truncation with the youngest generation as the individuals of interest, NGEN = range(1).
@@ -199,6 +220,7 @@ BENCHMARK(BM_GenerationStatisticsAndDiagonal)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerationStatisticsLineOfDescent)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Truncate)
     ->Args({1000000, 3})
     ->Args({1000000, 100})
