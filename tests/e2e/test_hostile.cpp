@@ -55,7 +55,10 @@ struct Case {
 // parents, which the reads must step over.
 std::string ten_megabyte_line() {
   std::string ped(kPedigree);
-  ped.insert(ped.find("I5 I3 I4") + 8, " " + std::string(10 << 20, 'x'));
+  // The blank and the field go in apart: GCC 12 warns falsely (-Wrestrict) on " " + string.
+  const std::size_t at = ped.find("I5 I3 I4") + 8;
+  ped.insert(at, std::string(10 << 20, 'x'));
+  ped.insert(at, 1, ' ');
   return ped;
 }
 
@@ -506,6 +509,20 @@ TEST(Hostile, ResultFiles) {
   });
 }
 
+// A line of descent of `n` individuals, I1 to In, each the sire of the next, every dam unknown.
+std::string line_of_descent(int n) {
+  std::string ped = "I1 0 0\n";
+  for (int i = 2; i <= n; ++i) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of operator+.
+    ped += 'I';
+    ped += std::to_string(i);
+    ped += " I";
+    ped += std::to_string(i - 1);
+    ped += " 0\n";
+  }
+  return ped;
+}
+
 // Inputs that look wrong but make a complete run.
 TEST(Hostile, CompleteRuns) {
   const std::string log_results = " from 1 to 2:  0.3125";
@@ -519,6 +536,11 @@ TEST(Hostile, CompleteRuns) {
                  {"indiv.txt", "I5\r\nI1\r\n"}},
        .log_last = log_results},
       {.name = "generations line blank", .lines = {{10, ""}}, .log_last = log_results},
+      // Beyond 999 levels the generation numbers start again from 1000 (founders included).
+      {.name = "line of descent of 20000",
+       .files = {{"ped.txt", line_of_descent(20000)}},
+       .log_last = " from 1 to 2:  0.1875",
+       .log_has = " Number of generations in the pedigree is 20999"},
       {.name = "generations line not a number", .lines = {{10, "all"}}, .log_last = log_results},
       {.name = "nine lines",
        .files = {{"job.txt",
