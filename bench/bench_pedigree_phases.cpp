@@ -93,34 +93,12 @@ class QuietConsole {
   int saved_;
 };
 
-void BM_GenerationStatisticsAndDiagonal(benchmark::State& state) {
-  const Generated& g = pedigree(std::int32_t(state.range(0)));
+// Times the generation statistics with the D diagonal on the `n` individuals of `ped`.
+void generation_statistics_of(benchmark::State& state, const PEDTABLE_T& ped, std::int32_t n) {
   RUNSTATE_T RS;
   RS.LOGUNIT = rec::UNIT_LOG;
   rec::output_unit(RS.LOGUNIT).open_replace("/dev/null");
-  RS.IPEDTRUNC = g.ped;
-  RS.NANIMTRUNC = g.n;
-  RS.F.assign(std::size_t(g.n) + 1, 0.0);
-  for (auto _ : state) {
-    COMPUTE_GENERATION_STATISTICS(RS);
-    COMPUTE_D_DIAGONAL(RS);
-    benchmark::DoNotOptimize(RS.DI.data());
-  }
-  rec::output_unit(RS.LOGUNIT).close();
-  state.counters["NGENPED"] = RS.NGENPED;
-  state.counters["individuals/s"] =
-      benchmark::Counter(g.n, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// A line of descent of range(0) individuals, each the sire of the next, every dam unknown: with
-// 999 levels or more the generation numbering goes on beyond 999 (and NGENPED is about N + 999).
-void BM_GenerationStatisticsLineOfDescent(benchmark::State& state) {
-  const std::int32_t n = std::int32_t(state.range(0));
-  RUNSTATE_T RS;
-  RS.LOGUNIT = rec::UNIT_LOG;
-  rec::output_unit(RS.LOGUNIT).open_replace("/dev/null");
-  RS.IPEDTRUNC.create(n);
-  for (std::int32_t i = 2; i <= n; ++i) RS.IPEDTRUNC(i, 1) = i - 1;
+  RS.IPEDTRUNC = ped;
   RS.NANIMTRUNC = n;
   RS.F.assign(std::size_t(n) + 1, 0.0);
   for (auto _ : state) {
@@ -130,6 +108,23 @@ void BM_GenerationStatisticsLineOfDescent(benchmark::State& state) {
   }
   rec::output_unit(RS.LOGUNIT).close();
   state.counters["NGENPED"] = RS.NGENPED;
+  state.counters["individuals/s"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_GenerationStatisticsAndDiagonal(benchmark::State& state) {
+  const Generated& g = pedigree(std::int32_t(state.range(0)));
+  generation_statistics_of(state, g.ped, g.n);
+}
+
+// A line of descent of range(0) individuals, each the sire of the next, every dam unknown: with
+// 999 levels or more the generation numbering goes on beyond 999 (and NGENPED is about N + 999).
+void BM_GenerationStatisticsLineOfDescent(benchmark::State& state) {
+  const std::int32_t n = std::int32_t(state.range(0));
+  PEDTABLE_T ped;
+  ped.create(n);
+  for (std::int32_t i = 2; i <= n; ++i) ped(i, 1) = i - 1;
+  generation_statistics_of(state, ped, n);
 }
 
 // Truncation with the youngest generation as the individuals of interest, NGEN = range(1).
