@@ -54,13 +54,9 @@ void COMPUTE_GENERATION_STATISTICS(RUNSTATE_T& RS) {
     const std::int32_t d = PED(i, 2);
     GEN[i] = std::max(GEN[s], GEN[d]) + 1;
     largest = std::max(largest, GEN[i]);
-    if (s == 0 && d == 0) {
-      NCG[i] = 0;
-      ECG[i] = 0.0;
-    } else {
-      NCG[i] = s != 0 && d != 0 ? std::min(NCG[s], NCG[d]) + 1 : 0;
-      ECG[i] = (ECG[s] + 1.0) * 0.5 + (ECG[d] + 1.0) * 0.5;
-    }
+    // A founder gets NCG 0 and ECG 0: each unknown parent's term is (-1 + 1) * 0.5.
+    NCG[i] = s != 0 && d != 0 ? std::min(NCG[s], NCG[d]) + 1 : 0;
+    ECG[i] = (ECG[s] + 1.0) * 0.5 + (ECG[d] + 1.0) * 0.5;
   }
   GEN[0] = NOGEN;
   if (largest >= NOGEN) {
