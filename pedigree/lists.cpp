@@ -49,10 +49,11 @@ void read_list(RUNSTATE_T& RS, const std::string& file, std::vector<std::int32_t
   in.close();
 }
 
-// Ends the run with `message`, written to the log as well.
-[[noreturn]] void refuse(RUNSTATE_T& RS, const std::string& message) {
-  rec::write_free(rec::output_unit(RS.LOGUNIT), {message});
-  rec::fail(rec::EXIT_INPUT_CONTENT, message);
+// Ends the run with the error "`what`; `why`", written to the log as well, where its two parts
+// are items of their own so that a line break falls between them rather than inside a word.
+[[noreturn]] void refuse(RUNSTATE_T& RS, const std::string& what, const std::string& why) {
+  rec::write_free(rec::output_unit(RS.LOGUNIT), {" ERROR: " + what + ";", " " + why});
+  rec::fail(rec::EXIT_INPUT_CONTENT, what + "; " + why);
 }
 
 }  // namespace
@@ -70,13 +71,13 @@ void READ_INDIVIDUAL_LIST(RUNSTATE_T& RS) {
 void CHECK_GROUP_LIST(RUNSTATE_T& RS) {
   const std::string file(rec::trim(RS.INS.GROUPFILE));
   if (RS.NG < 2) {
-    refuse(RS, file + ": " + std::to_string(RS.NG) +
-                   (RS.NG == 1 ? " group member" : " group members") +
-                   " found in the pedigree; the group mean kinship needs at least two");
+    refuse(RS,
+           file + ": " + std::to_string(RS.NG) + (RS.NG == 1 ? " group member" : " group members") +
+               " found in the pedigree",
+           "the group mean kinship needs at least two");
   }
   if (static_cast<std::int64_t>(RS.INS.NQUANT) > 2 * static_cast<std::int64_t>(RS.NG)) {
-    refuse(RS, file + ": " + std::to_string(RS.INS.NQUANT) +
-                   " quantile classes asked for, more than twice the " + std::to_string(RS.NG) +
-                   " group members found in the pedigree");
+    refuse(RS, file + ": " + std::to_string(RS.INS.NQUANT) + " quantile classes asked for",
+           "more than twice the " + std::to_string(RS.NG) + " group members found in the pedigree");
   }
 }

@@ -348,7 +348,7 @@ TEST(Hostile, BadContent) {
        .files = {{"group.txt", "X1\nX2\n\ni3\n"}},
        .status = 4,
        .message = "group.txt: 0 group members found in the pedigree",
-       .log_last = " at least two"},
+       .log_last = "  the group mean kinship needs at least two"},
       {.name = "inbreeding coefficient abc",
        .lines = {{5, "inbr.txt 1 2"}},
        .files = {{"inbr.txt", "I1 0\nI3 abc\n"}},
@@ -382,8 +382,8 @@ TEST(Hostile, BadContent) {
 TEST(Hostile, DamagedPedigree) {
   const std::pair<int, std::string> too_many_classes{8, "100"};
   const std::string read_whole =
-      "group.txt: 100 quantile classes asked for, more than twice the 3 group members found";
-  const std::string log_whole = " found in the pedigree";
+      "group.txt: 100 quantile classes asked for; more than twice the 3 group members found";
+  const std::string log_whole = "  more than twice the 3 group members found in the pedigree";
   run_cases({
       {.name = "NUL bytes only",
        .files = {{"ped.txt", std::string(64, '\0') + "\n" + std::string(64, '\0') + "\n"}},
@@ -428,8 +428,8 @@ TEST(Hostile, DamagedPedigree) {
                   "I3 ABCDEFGHIJKLMNOPQRSTUVWXY ABCDEFGHIJKLMNOPQRSTUVWXY9\nI4 0 0\nI5 I3 I4\n"},
                  {"group.txt", "I3\nI4\nI5\nABCDEFGHIJKLMNOPQRSTUVWXYZ\n"}},
        .status = 4,
-       .message = "group.txt: 100 quantile classes asked for, more than twice the 4 group members",
-       .log_last = log_whole,
+       .message = "group.txt: 100 quantile classes asked for; more than twice the 4 group members",
+       .log_last = "  more than twice the 4 group members found in the pedigree",
        .log_has = "  New number of individuals in pedigree:            4"},
       // A record of fewer fields than the first takes its missing values from the next line,
       // whose own record is then lost.

@@ -117,10 +117,13 @@ TEST_F(ListIntake, GroupChecks) {
     for (const std::string& part : c.in_message) {
       EXPECT_NE(what.find(part), std::string::npos) << what;
     }
-    // The same message in the log, as one free-format write of the message.
-    std::string logged;
-    for (const std::string& line : log_lines()) logged += line.substr(1);
-    EXPECT_EQ(logged, what);
+    // The same message in the log after " ERROR: ", broken between its two parts, never inside
+    // a word.
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::size_t cut = what.find("; ");
+    EXPECT_EQ(lines[0], "  ERROR: " + what.substr(0, cut + 1));
+    EXPECT_EQ(lines[1], "  " + what.substr(cut + 2));
   }
 }
 
