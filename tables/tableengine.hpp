@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "records/error.hpp"
+#include "records/fixedformat.hpp"
 #include "records/streams.hpp"
 #include "tables/modhashfun.hpp"
 
@@ -78,9 +79,7 @@ inline std::vector<std::int32_t> new_slots(std::int32_t size) {
 
 // Entry number right-aligned in 10 columns: the start of every listing record.
 inline void entry_number_field(std::string& record, std::int32_t e) {
-  const std::string digits = std::to_string(e);
-  record.assign(digits.size() < 10 ? 10 - digits.size() : 0, ' ');
-  record += digits;
+  record = rec::fixed_int(e, 10);
 }
 
 // The probe sequence of a key in a table of `size` slots: at most min(size, 5000) - 1 probes;
