@@ -134,23 +134,34 @@ OutStream::~OutStream() {
   close_quietly();
 }
 
-void OutStream::open_replace(std::string_view name) {
+// Opens `name` for writing with the C mode `mode`, checking the name first.
+void OutStream::open_as(std::string_view name, const char* mode) {
   close();
   name_ = std::string(trim(name));
   if (name_.empty()) fail(EXIT_OUTPUT, "cannot create output file: the file name is blank");
   if (is_directory(name_))
     fail(EXIT_OUTPUT, name_ + ": cannot create output file: it is a directory");
   errno = 0;
-  file_ = std::fopen(name_.c_str(), "wb");
+  file_ = std::fopen(name_.c_str(), mode);
+  if (!file_ && mode[0] == 'r') {
+    errno = 0;
+    file_ = std::fopen(name_.c_str(), "wb");  // a missing file is created
+  }
   if (!file_) fail(EXIT_OUTPUT, name_ + ": cannot create output file" + reason());
   is_stdout_ = false;
+  discard_at_first_record_ = mode[0] == 'r';
   buf_.clear();
   buf_.reserve(kWriteChunk);
 }
 
+void OutStream::open_replace(std::string_view name) {
+  open_as(name, "wb");
+}
+
+// An existing file is opened in place and emptied only when the first record is written, so
+// that a file that receives no record keeps its old contents.
 void OutStream::open_new_or_old(std::string_view name) {
-  // Writing from the start and discarding the old contents is what replacing gives.
-  open_replace(name);
+  open_as(name, "r+b");
 }
 
 void OutStream::attach_stdout() {
@@ -164,6 +175,12 @@ void OutStream::attach_stdout() {
 void OutStream::put(std::string_view bytes) {
   if (!file_)
     fail(EXIT_OUTPUT, (name_.empty() ? std::string("output") : name_) + ": stream is not open");
+  if (discard_at_first_record_) {
+    discard_at_first_record_ = false;
+    errno = 0;
+    file_ = std::freopen(name_.c_str(), "wb", file_);
+    if (!file_) fail(EXIT_OUTPUT, name_ + ": cannot rewrite output file" + reason());
+  }
   buf_.append(bytes);
   if (buf_.size() >= kWriteChunk) flush();
 }

@@ -67,7 +67,7 @@ class OutStream {
   // Opens for replacing: an existing file is replaced, a missing one created.
   void open_replace(std::string_view name);
   // Opens as new or old: created when missing, else written from its start, its old contents
-  // discarded, so that it holds only the records of this run.
+  // discarded at the first record, so that it holds only the records of this run.
   void open_new_or_old(std::string_view name);
   // Makes this stream the console (standard output).
   void attach_stdout();
@@ -84,9 +84,11 @@ class OutStream {
   bool close_quietly() noexcept;
 
  private:
+  void open_as(std::string_view name, const char* mode);
   void put(std::string_view bytes);
   std::FILE* file_ = nullptr;
   bool is_stdout_ = false;
+  bool discard_at_first_record_ = false;  // an old file, not yet emptied
   std::string name_;
   std::string buf_;
 };

@@ -123,6 +123,18 @@ TEST(OutStream, RecordsEndInCrLfAndOldContentsGo) {
   EXPECT_EQ(bytes_of(name), "again\r\n");
   EXPECT_THROW(out.open_replace(testing::TempDir()), rec::RunError);
   EXPECT_THROW(out.write_record("x"), rec::RunError);
+  // Opened as new or old, a file keeps its old contents until its first record; replaced, it is
+  // emptied at once; a missing file is created either way.
+  out.open_new_or_old(name);
+  out.close();
+  EXPECT_EQ(bytes_of(name), "again\r\n");
+  out.open_replace(name);
+  out.close();
+  EXPECT_EQ(bytes_of(name), "");
+  std::remove(name.c_str());
+  out.open_new_or_old(name);
+  out.close();
+  EXPECT_EQ(bytes_of(name), "");
   std::remove(name.c_str());
 }
 
