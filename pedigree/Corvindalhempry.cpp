@@ -28,6 +28,12 @@ namespace {
 
 constexpr std::size_t LENFILE = 100;  // file names, the instruction file's path included
 
+// Elements of an array indexed 0..n (element 0 unused where the array counts from 1); none
+// beyond element 0 for a count below 1.
+std::size_t one_based(std::int32_t n) {
+  return static_cast<std::size_t>(std::max(n, 0)) + 1;
+}
+
 // Log and console records of the driver's own.
 void log_line(const RUNSTATE_T& RS, std::string_view text) {
   rec::write_free(rec::output_unit(RS.LOGUNIT), {text});
@@ -57,7 +63,6 @@ void require_file_name(const RUNSTATE_T& RS, std::string_view name, int line, in
                         std::to_string(line) + ": " + std::string(what));
 }
 
-
 // Opening the log discards its old contents, so a log named like one of the run's input files
 // would destroy that file (before it is read, for the pedigree and the lists): refuse it.
 void refuse_log_over_input(const RUNSTATE_T& RS) {
@@ -79,10 +84,10 @@ void refuse_log_over_input(const RUNSTATE_T& RS) {
     std::string where = in.line ? " (instruction line " + std::to_string(in.line) + ")" : "";
     rec::fail(rec::EXIT_INSTRUCTIONS,
               std::string(rec::trim(RS.INSTRFILE)) + ": instruction line 9: the log file " +
-                  log.string() + " is " + in.what + where +
-                  "; writing the log would destroy it");
+                  log.string() + " is " + in.what + where + "; writing the log would destroy it");
   }
 }
+
 // Step 3: the log on stream 31, its old contents replaced, and its header.
 void open_log(RUNSTATE_T& RS) {
   RS.LOGUNIT = rec::UNIT_LOG;
@@ -154,7 +159,7 @@ void truncate_pedigree(RUNSTATE_T& RS) {
   RS.NANIMTRUNC = RS.NANIM;
   RS.IPEDTRUNC = RS.IPED;
   if (RS.INS.NGEN > 0) {
-    RS.INMK.assign(static_cast<std::size_t>(std::max(RS.NINMK, 0)) + 1, 0);
+    RS.INMK.assign(one_based(RS.NINMK), 0);
     for (std::int32_t k = 1; k <= RS.NG; ++k) RS.INMK[k] = RS.INCL_AV[k];
     for (std::int32_t k = 1; k <= RS.NC; ++k) RS.INMK[RS.NG + k] = RS.COMP_AV[k];
     TRUNCATEPEDIGREE(RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INMK, RS.NINMK, RS.OLD2NEW, RS.NEW2OLD,
@@ -177,7 +182,7 @@ void truncate_pedigree(RUNSTATE_T& RS) {
 void get_inbreeding(RUNSTATE_T& RS) {
   console_line(" Retrieving inbreeding coefficients...");
   log_line(RS, " === Inbreeding coefficients ===");
-  RS.F.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
+  RS.F.assign(one_based(RS.NANIMTRUNC), 0.0);
   if (RS.INS.CALCINBR) {
     MEUWISSENLUO_IN_MEM(RS, RS.NANIMTRUNC, RS.IPEDTRUNC);
     WRITE_F(RS, RS.NANIMTRUNC);
@@ -192,7 +197,7 @@ void get_inbreeding(RUNSTATE_T& RS) {
 void compute_generation_statistics(RUNSTATE_T& RS) {
   log_blank(RS);
   log_line(RS, " === Results ===");
-  const std::size_t n = static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1;
+  const std::size_t n = one_based(RS.NANIMTRUNC);
   RS.GEN.assign(n, 999);
   RS.ECG.assign(n, 0.0);
   RS.ECG[0] = -1.0;
@@ -203,7 +208,7 @@ void compute_generation_statistics(RUNSTATE_T& RS) {
 // Step 11: the diagonal of D from F.
 void compute_d_diagonal(RUNSTATE_T& RS) {
   console_line(" Calculating elements of D matrix...");
-  RS.DI.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
+  RS.DI.assign(one_based(RS.NANIMTRUNC), 0.0);
   COMPUTE_D_DIAGONAL(RS);
 }
 
@@ -211,7 +216,7 @@ void compute_d_diagonal(RUNSTATE_T& RS) {
 // (logged), and the group result file.
 void group_mean_kinship(RUNSTATE_T& RS) {
   console_line(" Calculating population mean kinship and quantiles ...");
-  RS.QUANTILES.assign(static_cast<std::size_t>(std::max(RS.INS.NQUANT, 0)) + 1, 0.0);
+  RS.QUANTILES.assign(one_based(RS.INS.NQUANT), 0.0);
   COMP_POP_AV_PED_REL(RS, RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INCL_AV, RS.NG);
   require_file_name(RS, RS.INS.POPAVRELFILE, 7, rec::EXIT_OUTPUT,
                     "the name of the file with mean kinship per group member is blank");
