@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/ModTruncate.hpp"
+#include "pedigree/truncation.hpp"
 #include "pedigree/generations.hpp"
 #include "pedigree/intake.hpp"
 #include "pedigree/ordering.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
-#include "pedigree/instructions.hpp"
+#include "driver/instructions.hpp"
 #include "pedigree/runstate.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"

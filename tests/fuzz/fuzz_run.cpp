@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "pedigree/Corvindalhempry.hpp"
+#include "driver/driver.hpp"
 #include "pedigree/runstate.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pedigree/ModTruncate.hpp"
+#include "pedigree/truncation.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"
 

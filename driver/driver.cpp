@@ -1,5 +1,5 @@
 // The run driver: the steps of a run in their order.
-#include "pedigree/Corvindalhempry.hpp"
+#include "driver/driver.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include "kinship/inbreeding.hpp"
 #include "kinship/meankinship.hpp"
 #include "kinship/resultfiles.hpp"
-#include "pedigree/ModTruncate.hpp"
+#include "pedigree/truncation.hpp"
 #include "pedigree/generations.hpp"
 #include "pedigree/inbreedingfile.hpp"
-#include "pedigree/instructions.hpp"
+#include "driver/instructions.hpp"
 #include "pedigree/intake.hpp"
 #include "pedigree/lists.hpp"
 #include "pedigree/ordering.hpp"

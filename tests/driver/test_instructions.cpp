@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/instructions.hpp"
+#include "driver/instructions.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"
 #include "records/text.hpp"

@@ -1,6 +1,6 @@
 // Truncation of the pedigree to the individuals of interest and their ancestors within NGEN
 // generations, renumbered in generation order.
-#include "pedigree/ModTruncate.hpp"
+#include "pedigree/truncation.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "pedigree/Corvindalhempry.hpp"
+#include "driver/driver.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"
 

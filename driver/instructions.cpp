@@ -1,6 +1,6 @@
 // The instruction file: ten positional lines read into the settings, echoed on the console; and
 // the log header that summarises them.
-#include "pedigree/instructions.hpp"
+#include "driver/instructions.hpp"
 
 #include <cstddef>
 #include <cstdint>
