@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "pedigree/truncation.hpp"
 #include "pedigree/generations.hpp"
 #include "pedigree/intake.hpp"
 #include "pedigree/ordering.hpp"
+#include "pedigree/truncation.hpp"
 #include "records/streams.hpp"
 #include "records/text.hpp"
 #include "workload.hpp"

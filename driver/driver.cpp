@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "driver/instructions.hpp"
 #include "kinship/inbreeding.hpp"
 #include "kinship/meankinship.hpp"
 #include "kinship/resultfiles.hpp"
-#include "pedigree/truncation.hpp"
 #include "pedigree/generations.hpp"
 #include "pedigree/inbreedingfile.hpp"
-#include "driver/instructions.hpp"
 #include "pedigree/intake.hpp"
 #include "pedigree/lists.hpp"
 #include "pedigree/ordering.hpp"
 #include "pedigree/pedigreefile.hpp"
+#include "pedigree/truncation.hpp"
 #include "records/error.hpp"
 #include "records/freeformat.hpp"
 #include "records/streams.hpp"

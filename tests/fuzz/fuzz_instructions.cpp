@@ -3,8 +3,8 @@
 // texts always keep their widths.
 #include <cstdint>
 
-#include "fuzz_support.hpp"
 #include "driver/instructions.hpp"
+#include "fuzz_support.hpp"
 #include "pedigree/runstate.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz_support.hpp"
 #include "driver/driver.hpp"
+#include "fuzz_support.hpp"
 #include "pedigree/runstate.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"
