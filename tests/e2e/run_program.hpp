@@ -7,28 +7,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.hpp"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-// The whole contents of a file (empty when it cannot be read).
-inline std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Writes `bytes` as the whole contents of a file.
-inline void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using support::read_file;
+using support::write_file;
 
 // Every regular file of a directory, by name, with its contents.
 inline std::map<std::string, std::string> files_of(const fs::path& dir) {
@@ -51,10 +41,7 @@ inline std::string quoted(const std::string& s) {
 // A fresh directory for case `name` of the test group `group`, in the test process's own
 // temporary directory.
 inline fs::path case_dir(const std::string& group, const std::string& name) {
-  const fs::path base = fs::path(testing::TempDir()) / group / name;
-  fs::remove_all(base);
-  fs::create_directories(base);
-  return base;
+  return support::fresh_dir((fs::path(group) / name).string());
 }
 
 // What one run of the program gave.

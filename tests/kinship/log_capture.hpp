@@ -1,23 +1,18 @@
-// The log stream opened on a scratch file, and the records written to it.
+// The log stream opened on a temporary file, and the records written to it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "records/streams.hpp"
-#include "scratch_name.hpp"
+#include "support/files.hpp"
 
 namespace kt {
 
-// Opens the log stream on a scratch file for the duration of a test.
+// Opens the log stream on a temporary file for the duration of a test.
 class LogCapture {
  public:
-  LogCapture() : name_(scratch_name("log") + ".txt") {
+  LogCapture() : name_(support::temp_path("log.txt")) {
     rec::output_unit(rec::UNIT_LOG).open_replace(name_);
   }
   ~LogCapture() {
@@ -27,10 +22,7 @@ class LogCapture {
   // Every record written so far, each with its CR LF.
   std::string bytes() {
     rec::output_unit(rec::UNIT_LOG).flush();
-    std::ifstream in(name_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return support::read_file(name_);
   }
 
  private:

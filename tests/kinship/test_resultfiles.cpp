@@ -2,36 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kinship/resultfiles.hpp"
 #include "records/error.hpp"
 #include "records/text.hpp"
-#include "scratch_name.hpp"
+#include "support/files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A run state of four individuals with IDs, results and lists, in a scratch working directory.
+// A run state of four individuals with IDs, results and lists, in a working folder of its own.
 class ResultFiles : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = kt::scratch_name("results");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-
     RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25, 16);
     // Entry numbers in intake order; the ordered codes map to them through NEW2OLD.
     for (const char* id : {"DAM_7", "SIRE-A", "ABCDEFGHIJKLMNOPQRSTUVWXY", "x1"})
@@ -61,31 +46,27 @@ class ResultFiles : public testing::Test {
     RS.INS.POPAVRELFILE = rec::fit("group_mk.txt", 100);
     RS.INS.AVRELFILE = rec::fit("indiv_mk.txt", 100);
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
 
+  support::WorkDir dir_{"results"};
   RUNSTATE_T RS;
-  fs::path dir_, old_;
 };
 
 TEST_F(ResultFiles, RecordsByteForByte) {
   WRITE_F(RS, 4);
-  EXPECT_EQ(contents("CDH_InbrCoef.txt"),
+  EXPECT_EQ(support::read_file("CDH_InbrCoef.txt"),
             "SIRE-A                     0.0000\r\n"
             "DAM_7                      0.0000\r\n"
             "x1                         0.2500\r\n"
             "ABCDEFGHIJKLMNOPQRSTUVWXY  0.0312\r\n");
 
   WRITE_POP_AV_REL(RS, RS.NG);
-  EXPECT_EQ(contents("group_mk.txt"),
+  EXPECT_EQ(support::read_file("group_mk.txt"),
             "ABCDEFGHIJKLMNOPQRSTUVWXY  0.1000 1 12  11.2\r\n"
             "x1                         0.3000 3 1   1.0\r\n"
             "x1                         0.4500 3 1   1.0\r\n");
 
   WRITE_AV_REL(RS, RS.NC);
-  EXPECT_EQ(contents("indiv_mk.txt"),
+  EXPECT_EQ(support::read_file("indiv_mk.txt"),
             "ABCDEFGHIJKLMNOPQRSTUVWXY  0.0938 1 12  11.2\r\n"
             "SIRE-A                     0.2000 2 0   0.0\r\n"
             "ABCDEFGHIJKLMNOPQRSTUVWXY  0.0938 1 12  11.2\r\n");
@@ -93,9 +74,9 @@ TEST_F(ResultFiles, RecordsByteForByte) {
 }
 
 TEST_F(ResultFiles, CountZeroEmptiesAndSharedNamesKeepTheLastWriter) {
-  std::ofstream("indiv_mk.txt") << "old contents\n";
+  support::write_file("indiv_mk.txt", "old contents\n");
   WRITE_AV_REL(RS, 0);
-  EXPECT_EQ(contents("indiv_mk.txt"), "");
+  EXPECT_EQ(support::read_file("indiv_mk.txt"), "");
 
   // Both result names the same and equal to the coefficient file: in the run's order only the
   // per-individual records remain.
@@ -103,7 +84,8 @@ TEST_F(ResultFiles, CountZeroEmptiesAndSharedNamesKeepTheLastWriter) {
   WRITE_F(RS, 4);
   WRITE_POP_AV_REL(RS, RS.NG);
   WRITE_AV_REL(RS, 1);
-  EXPECT_EQ(contents("CDH_InbrCoef.txt"), "ABCDEFGHIJKLMNOPQRSTUVWXY  0.0938 1 12  11.2\r\n");
+  EXPECT_EQ(support::read_file("CDH_InbrCoef.txt"),
+            "ABCDEFGHIJKLMNOPQRSTUVWXY  0.0938 1 12  11.2\r\n");
 }
 
 TEST_F(ResultFiles, UncreatableFileIsAnOutputError) {

@@ -4,30 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pedigree/runstate.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"
+#include "support/files.hpp"
 
 namespace phase_test {
 
-// Each test runs in a directory of its own (the writers write to the working directory), with
-// the log open on stream 31 as "run.log" and a run state whose ID table is constructed.
+// Each test runs in a folder of its own (the writers write to the working folder), with the log
+// open on stream 31 as "run.log" and a run state whose ID table is constructed.
 class PhaseWorkdir : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cdh_phase_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    work_.emplace("phase");
     rec::output_unit(rec::UNIT_LOG).open_new_or_old("run.log");
     RS.LOGUNIT = rec::UNIT_LOG;
     RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
@@ -37,22 +30,7 @@ class PhaseWorkdir : public ::testing::Test {
     rec::output_unit(rec::UNIT_LOG).close_quietly();
     rec::output_unit(rec::UNIT_RESULT).close_quietly();
     rec::input_unit(rec::UNIT_INPUT).close();
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
-  // Writes `bytes` to the file `name` in the working directory.
-  static void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-
-  // The whole content of the file `name`.
-  static std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    work_.reset();
   }
 
   // Splits CR LF records; a record without its CR LF fails the test.
@@ -74,7 +52,7 @@ class PhaseWorkdir : public ::testing::Test {
   // The log records written so far.
   static std::vector<std::string> log_lines() {
     rec::output_unit(rec::UNIT_LOG).flush();
-    return records(read_file("run.log"));
+    return records(support::read_file("run.log"));
   }
 
   // Adds the IDs to the ID table in order, so that the n-th gets entry number n.
@@ -85,7 +63,7 @@ class PhaseWorkdir : public ::testing::Test {
   RUNSTATE_T RS;
 
  private:
-  std::filesystem::path old_cwd_, dir_;
+  std::optional<support::WorkDir> work_;  // from SetUp to TearDown
 };
 
 // Runs `body` and returns what it wrote on the console.

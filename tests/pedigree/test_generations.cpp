@@ -5,9 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -15,6 +13,7 @@
 
 #include "pedigree/generations.hpp"
 #include "records/streams.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -95,7 +94,7 @@ Rows random_pedigree(std::mt19937& rng, std::int32_t n, std::int32_t line) {
 class Generations : public testing::Test {
  protected:
   void SetUp() override {
-    log_name_ = testing::TempDir() + "generations_log.txt";
+    log_name_ = support::temp_path("generations_log.txt");
     RS.LOGUNIT = rec::UNIT_LOG;
     rec::output_unit(RS.LOGUNIT).open_replace(log_name_);
   }
@@ -125,10 +124,7 @@ class Generations : public testing::Test {
 
   std::string log() {
     rec::output_unit(RS.LOGUNIT).close();
-    std::ifstream in(log_name_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return support::read_file(log_name_);
   }
 
   // The log lines for generation counts `counts` (generation 1 first).

@@ -10,6 +10,8 @@
 
 namespace {
 
+using support::write_file;
+
 using phase_test::run_error;
 using V = std::vector<std::string>;
 

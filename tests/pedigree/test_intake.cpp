@@ -11,6 +11,8 @@
 
 namespace {
 
+using support::write_file;
+
 using phase_test::console_of;
 using phase_test::run_error;
 using V = std::vector<std::string>;

@@ -9,6 +9,9 @@
 
 namespace {
 
+using support::read_file;
+using support::write_file;
+
 class PedigreeAsUsedFile : public phase_test::PhaseWorkdir {
  protected:
   // Fills IPEDTRUNC with the (sire, dam) rows given for codes 1, 2, ... in a table of `rows`.

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "pedigree/truncation.hpp"
 #include "records/error.hpp"
 #include "records/streams.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -35,13 +34,6 @@ std::string console_lines(std::int32_t kept) {
          "  Storing pedigree records in generation order ...\r\n"
          "  New number of individuals in pedigree after truncation " +
          std::string(12 - n.size(), ' ') + n + "\r\n";
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // One call of the truncation on a pedigree in current codes; entry numbers are `entry` (current
@@ -215,7 +207,7 @@ Rows line_of_descent(std::int32_t length) {
 class TruncateStop : public testing::Test {
  protected:
   void SetUp() override {
-    log_name_ = testing::TempDir() + "truncate_stop_log.txt";
+    log_name_ = support::temp_path("truncate_stop_log.txt");
     rec::output_unit(rec::UNIT_LOG).open_replace(log_name_);
     rec::output_unit(rec::UNIT_LOG).write_record(" before");
   }
@@ -226,7 +218,7 @@ class TruncateStop : public testing::Test {
   // The log as it stands after a close.
   std::string log() {
     rec::output_unit(rec::UNIT_LOG).close();
-    return read_file(log_name_);
+    return support::read_file(log_name_);
   }
   std::string log_name_;
 };

@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "records/fixedformat.hpp"
-#include "temp_path.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -25,7 +23,7 @@ TEST(Fixed, FieldsFollowOneAnotherAndALastBlankAddsNothing) {
 }
 
 TEST(Fixed, WriteEndsTheRecordAndStartsTheNext) {
-  const std::string name = temp_path("fixed_write.txt");
+  const std::string name = support::temp_path("fixed_write.txt");
   {
     rec::OutStream out;
     out.open_replace(name);
@@ -34,9 +32,7 @@ TEST(Fixed, WriteEndsTheRecordAndStartsTheNext) {
     f.integer(3).write(out);
     out.close();
   }
-  std::ifstream in(name, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, "A1   0.2\r\n3\r\n");
+  EXPECT_EQ(support::read_file(name), "A1   0.2\r\n3\r\n");
   std::remove(name.c_str());
 }
 

@@ -3,22 +3,21 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "records/error.hpp"
 #include "records/freeformat.hpp"
 #include "records/text.hpp"
-#include "temp_path.hpp"
+#include "support/files.hpp"
 
 namespace {
 
 using rec::ReadStatus;
 
 std::string temp_file(const std::string& tag, const std::string& bytes) {
-  const std::string name = temp_path("ff_" + tag + ".txt");
-  std::ofstream(name, std::ios::binary) << bytes;
+  const std::string name = support::temp_path("ff_" + tag + ".txt");
+  support::write_file(name, bytes);
   return name;
 }
 
@@ -316,7 +315,7 @@ TEST(FreeWrite, Records) {
 }
 
 TEST(FreeWrite, ToAStreamWithCrLf) {
-  const std::string name = temp_path("ff_write.txt");
+  const std::string name = support::temp_path("ff_write.txt");
   {
     rec::OutStream out;
     out.open_replace(name);
@@ -324,9 +323,7 @@ TEST(FreeWrite, ToAStreamWithCrLf) {
     rec::write_free(out, {});
     out.close();
   }
-  std::ifstream f(name, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, " a           1\r\n \r\n");
+  EXPECT_EQ(support::read_file(name), " a           1\r\n \r\n");
   std::remove(name.c_str());
 }
 

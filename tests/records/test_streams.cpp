@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,13 @@
 #include "records/freeformat.hpp"
 #include "records/streams.hpp"
 #include "records/text.hpp"
-#include "temp_path.hpp"
+#include "support/files.hpp"
 
 namespace {
 
 std::vector<std::string> records_of(const std::string& bytes) {
-  const std::string name = temp_path("records_of.txt");
-  std::ofstream(name, std::ios::binary) << bytes;
+  const std::string name = support::temp_path("records_of.txt");
+  support::write_file(name, bytes);
   rec::InStream in;
   EXPECT_TRUE(in.try_open_read(name));
   std::vector<std::string> out;
@@ -45,14 +44,9 @@ TEST(InStream, LongLineGrowsTheBuffer) {
 }
 
 std::string write_temp(const std::string& tag, const std::string& bytes) {
-  const std::string name = temp_path("streams_" + tag + ".txt");
-  std::ofstream(name, std::ios::binary) << bytes;
+  const std::string name = support::temp_path("streams_" + tag + ".txt");
+  support::write_file(name, bytes);
   return name;
-}
-
-std::string bytes_of(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 TEST(InStream, WholeLineReadsCutPadAndReachTheEnd) {
@@ -116,36 +110,36 @@ TEST(OutStream, RecordsEndInCrLfAndOldContentsGo) {
   out.write_record("first");
   out.write_record("");
   out.close();
-  EXPECT_EQ(bytes_of(name), "first\r\n\r\n");
+  EXPECT_EQ(support::read_file(name), "first\r\n\r\n");
   out.open_replace(name);
   out.write_record("again");
   out.close();
-  EXPECT_EQ(bytes_of(name), "again\r\n");
+  EXPECT_EQ(support::read_file(name), "again\r\n");
   EXPECT_THROW(out.open_replace(testing::TempDir()), rec::RunError);
   EXPECT_THROW(out.write_record("x"), rec::RunError);
   // Opened as new or old, a file keeps its old contents until its first record; replaced, it is
   // emptied at once; a missing file is created either way.
   out.open_new_or_old(name);
   out.close();
-  EXPECT_EQ(bytes_of(name), "again\r\n");
+  EXPECT_EQ(support::read_file(name), "again\r\n");
   out.open_replace(name);
   out.close();
-  EXPECT_EQ(bytes_of(name), "");
+  EXPECT_EQ(support::read_file(name), "");
   std::remove(name.c_str());
   out.open_new_or_old(name);
   out.close();
-  EXPECT_EQ(bytes_of(name), "");
+  EXPECT_EQ(support::read_file(name), "");
   std::remove(name.c_str());
 }
 
 TEST(OutStream, NumberedStreamsAreClosedOnTheWayOut) {
-  const std::string name = temp_path("streams_unit.txt");
+  const std::string name = support::temp_path("streams_unit.txt");
   rec::output_unit(rec::UNIT_LOG).open_new_or_old(name);
   rec::output_unit(rec::UNIT_LOG).write_record("kept");
   EXPECT_EQ(&rec::output_unit(rec::UNIT_LOG), &rec::output_unit(31));
   rec::close_all_outputs();
   EXPECT_FALSE(rec::output_unit(rec::UNIT_LOG).is_open());
-  EXPECT_EQ(bytes_of(name), "kept\r\n");
+  EXPECT_EQ(support::read_file(name), "kept\r\n");
   EXPECT_TRUE(rec::console().is_open());
   std::remove(name.c_str());
 }

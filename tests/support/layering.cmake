@@ -1,4 +1,5 @@
-# Fails when a file of a program folder (or of its tests) includes a header of a folder above it.
+# Fails when a file of a program folder (or of its tests) includes a header of a folder above it,
+# or a file of the tests' support includes one of any program folder.
 # Order of the folders, lowest first: records < tables < pedigree < kinship < driver.
 set(layers records tables pedigree kinship driver)
 set(failures "")
@@ -25,6 +26,15 @@ foreach(i RANGE ${last})
     foreach(line ${lines})
       string(APPEND failures "${f}: ${line}\n")
     endforeach()
+  endforeach()
+endforeach()
+# The tests' own support serves every layer, so it includes none of them.
+list(JOIN layers "|" alternatives)
+file(GLOB_RECURSE files ${SOURCE_DIR}/tests/support/*.cpp ${SOURCE_DIR}/tests/support/*.hpp)
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})/")
+  foreach(line ${lines})
+    string(APPEND failures "${f}: ${line}\n")
   endforeach()
 endforeach()
 if(failures)

@@ -3,11 +3,15 @@
 
 #include <string>
 
+#include "support/files.hpp"
 #include "tables/modhashfun.hpp"
 #include "tables/modtable.hpp"
 #include "tables/table_helpers.hpp"
 
 namespace {
+
+using support::read_file;
+using support::TempDir;
 
 std::string key_of(int i) {
   return std::string("ID") + std::to_string(i) + std::string(10, 'x');

@@ -11,11 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.hpp"
 #include "tables/modhashfun.hpp"
 #include "tables/modtable.hpp"
 #include "tables/table_helpers.hpp"
 
 namespace {
+
+using support::read_file;
+using support::TempDir;
 
 using Ints = std::vector<std::int32_t>;
 using Reals = std::vector<float>;
