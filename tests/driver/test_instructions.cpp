@@ -2,9 +2,7 @@
 // the log header.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,24 +10,14 @@
 #include "records/error.hpp"
 #include "records/streams.hpp"
 #include "records/text.hpp"
+#include "support/files.hpp"
+#include "support/valid_job.hpp"
 
 namespace {
 
-// A path in the test process's own temporary directory.
-std::string temp_path(const std::string& leaf) {
-  return testing::TempDir() + "cdh_ins_" + leaf;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::read_file;
+using support::temp_path;
+using support::write_file;
 
 // The outcome of READINSTRUCTIONS on one instruction file.
 struct Outcome {
@@ -62,22 +50,9 @@ Outcome run_instructions(const std::string& text) {
   return out;
 }
 
-// Ten instruction lines; line n (1-based) replaced where `with` gives one.
-std::string ten_lines(std::vector<std::pair<int, std::string>> with = {}) {
-  std::vector<std::string> l = {"ped.txt",
-                                "1 2 3",
-                                "group.txt",
-                                "indiv.txt",
-                                "!calculate",
-                                "single 0",
-                                "avrel.txt popavrel.txt",
-                                "5",
-                                "run.log",
-                                "0"};
-  for (auto& [n, s] : with) l[n - 1] = s;
-  std::string t;
-  for (auto& s : l) t += s + "\n";
-  return t;
+// The valid job's ten instruction lines; line n (from 1) replaced where `with` gives one.
+std::string ten_lines(const std::vector<std::pair<int, std::string>>& with = {}) {
+  return support::job_text(with);
 }
 
 std::string F100(const std::string& s) {
@@ -109,7 +84,7 @@ TEST(ReadInstructions, TableOfFiles) {
          EXPECT_EQ(I.UNKNOWNCODE, rec::fit("0", 25));
          EXPECT_EQ(I.AVRELFILE, F100("avrel.txt"));
          EXPECT_EQ(I.POPAVRELFILE, F100("popavrel.txt"));
-         EXPECT_EQ(I.NQUANT, 5);
+         EXPECT_EQ(I.NQUANT, 2);
          EXPECT_EQ(I.LOGFILE, F100("run.log"));
          EXPECT_EQ(I.NGEN, 0);
        }},
@@ -261,8 +236,7 @@ TEST(ReadInstructions, TableOfFiles) {
     if (c.status == 0 && o.status == 0 && c.check) c.check(o.ins);
     if (c.status != 0) {
       // One line that names the file and the instruction line.
-      EXPECT_NE(o.message.find("cdh_ins_job.txt"), std::string::npos) << o.message;
-      EXPECT_NE(o.message.find("instruction line "), std::string::npos) << o.message;
+      EXPECT_EQ(o.message.rfind(temp_path("job.txt") + ": instruction line ", 0), 0u) << o.message;
       EXPECT_EQ(o.message.find('\n'), std::string::npos) << o.message;
     }
   }
@@ -308,7 +282,6 @@ TEST(ReadInstructions, EchoOfTheFileForm) {
   const Outcome o =
       run_instructions(ten_lines({{5, "inbr.txt 1 2"}, {6, "multiple # LEFT 3   !# c"}}));
   ASSERT_EQ(o.status, 0) << o.message;
-  const std::string b79(79, ' ');
   auto name = [&](const std::string& s) {
     // A 100-character name after its literal: a record of its first 79, then one of its last 21.
     return " " + rec::fit(s, 79) + "\r\n" + " " + std::string(21, ' ') + "\r\n";
@@ -335,10 +308,9 @@ TEST(ReadInstructions, EchoOfTheFileForm) {
   want += "  file with mean kinship per individual: \r\n" + name("avrel.txt");
   want +=
       "  file with mean kinship per individual in breeding population: \r\n" + name("popavrel.txt");
-  want += "  number of quantiles for presenting mean kinship: " + int12(5) + "\r\n";
+  want += "  number of quantiles for presenting mean kinship: " + int12(2) + "\r\n";
   want += "  file with log: \r\n" + name("run.log");
   EXPECT_EQ(o.console, want);
-  (void)b79;
 }
 
 TEST(ReadInstructions, EchoOfTheKeywordAndSingleForms) {

@@ -5,7 +5,9 @@
 //
 // Each case starts from one small valid job (instruction file, pedigree, two lists), replaces
 // some instruction lines and files, and says the status, the start of the error line and the
-// last record of the log (or that no log may be created).
+// last record of the log (or that no log may be created). Errors whose whole output is a golden
+// file of test_e2e.cpp (no argument, a missing instruction file or pedigree, a log name past the
+// end of the instruction file, neither keyword, a cycle) are not repeated here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,25 +17,14 @@
 #include <vector>
 
 #include "e2e/run_program.hpp"
+#include "support/valid_job.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The valid job every case starts from: ten individuals, three of them in the group.
-const std::vector<std::string> kJob = {"ped.txt",
-                                       "1 2 3",
-                                       "group.txt",
-                                       "indiv.txt",
-                                       "!calculate",
-                                       "single 0",
-                                       "avrel.txt popavrel.txt",
-                                       "2",
-                                       "run.log",
-                                       "0"};
-constexpr const char* kPedigree =
-    "I1 0 0\nI2 0 0\nI3 I1 I2\nI4 I1 I2\nI5 I3 I4\nI6 I3 0\nI7 I5 I6\nI8 0 0\nI9 I8 I7\n"
-    "I10 I8 0\n";
+const std::string kPedigree = support::kValidPedigree;
 
 // One hostile job: what it changes in the valid job and how its run must end.
 struct Case {
@@ -90,14 +81,10 @@ void run_case(const Case& c) {
   const fs::path work = base / "work";
   fs::create_directories(work);
 
-  std::vector<std::string> job = kJob;
-  for (const auto& [n, text] : c.lines) job[static_cast<std::size_t>(n - 1)] = text;
-  std::string job_text;
-  for (const auto& line : job) job_text += line + "\n";
-  e2e::write_file(work / "job.txt", job_text);
+  e2e::write_file(work / "job.txt", support::job_text(c.lines));
   e2e::write_file(work / "ped.txt", kPedigree);
-  e2e::write_file(work / "group.txt", "I3\nI4\nI5\n");
-  e2e::write_file(work / "indiv.txt", "I5\nI1\n");
+  e2e::write_file(work / "group.txt", support::kValidGroup);
+  e2e::write_file(work / "indiv.txt", support::kValidIndividuals);
   for (const auto& [name, bytes] : c.files) e2e::write_file(work / name, bytes);
   for (const auto& name : c.dirs) {
     fs::remove(work / name);
@@ -154,14 +141,6 @@ const std::string kLogPedigreeHead = "  === Pedigree file ===";
 
 TEST(Hostile, CommandLineAndInstructionFile) {
   run_cases({
-      {.name = "no argument",
-       .status = 2,
-       .message = "no instruction file given (usage: corvindalhempry INSTRUCTION_FILE)",
-       .args = {}},
-      {.name = "missing instruction file",
-       .status = 2,
-       .message = "nosuch.txt: cannot open the instruction file",
-       .args = {"nosuch.txt"}},
       {.name = "empty instruction file",
        .files = {{"job.txt", ""}},
        .status = 2,
@@ -227,12 +206,6 @@ TEST(Hostile, CommandLineAndInstructionFile) {
        .lines = {{8, "four"}},
        .status = 2,
        .message = "job.txt: instruction line 8 (line 8 of the file): bad value"},
-      {.name = "eight lines",
-       .files = {{"job.txt",
-                  "ped.txt\n1 2 3\ngroup.txt\nindiv.txt\n!calculate\nsingle 0\n"
-                  "avrel.txt popavrel.txt\n2\n"}},
-       .status = 6,
-       .message = "job.txt: instruction line 9: the log file name is blank"},
   });
 }
 
@@ -273,11 +246,6 @@ TEST(Hostile, InputFilesThatCannotBeOpened) {
        .lines = {{1, ""}},
        .status = 3,
        .message = "job.txt: instruction line 1: the pedigree file name is blank",
-       .log_last = kLogPedigreeHead},
-      {.name = "pedigree missing",
-       .lines = {{1, "nosuch.txt"}},
-       .status = 3,
-       .message = "nosuch.txt: cannot open input file: No such file or directory",
        .log_last = kLogPedigreeHead},
       {.name = "pedigree is a directory",
        .status = 3,
@@ -329,21 +297,12 @@ TEST(Hostile, BadContent) {
        .status = 4,
        .message = "ped.txt: record 1: FIELDDAM 99 is outside the 3 field(s)",
        .log_last = "  Number of individuals with a record in the pedigree file:           10"},
-      {.name = "neither single nor multiple",
-       .lines = {{6, "simple 0"}},
-       .status = 4,
-       .message = "ped.txt: record 1: BASEPOPTYPE 0 is neither 1",
-       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
       {.name = "marker position 0",
        .lines = {{6, "multiple ? left 0"}},
        .status = 4,
        .message = "ped.txt: record 1: MARKERPOS 0 is outside 1..25",
        .log_last = "  Number of individuals with a record in the pedigree file:           10"},
-      {.name = "cyclic pedigree",
-       .files = {{"ped.txt", "A B 0\nB A 0\nC A B\nI3 0 0\nI4 0 0\nI5 0 0\n"}},
-       .status = 4,
-       .message = "ped.txt: cyclic pedigree: individual A is its own ancestor",
-       .log_last = "  ERROR: cyclic pedigree: A is its own ancestor"},
+      // IDs are compared as written ("i3" is not I3), so no member is found (one: test_e2e.cpp).
       {.name = "group naming nobody in the pedigree",
        .files = {{"group.txt", "X1\nX2\n\ni3\n"}},
        .status = 4,
@@ -526,14 +485,12 @@ std::string line_of_descent(int n) {
 // Inputs that look wrong but make a complete run.
 TEST(Hostile, CompleteRuns) {
   const std::string log_results = " from 1 to 2:  0.3125";
-  std::string job_crlf;
-  for (const auto& line : kJob) job_crlf += line + "\r\n";
   run_cases({
       {.name = "every file with CR LF line ends",
-       .files = {{"job.txt", job_crlf},
+       .files = {{"job.txt", support::job_text({}, "\r\n")},
                  {"ped.txt", with_crlf(kPedigree)},
-                 {"group.txt", "I3\r\nI4\r\nI5\r\n"},
-                 {"indiv.txt", "I5\r\nI1\r\n"}},
+                 {"group.txt", with_crlf(support::kValidGroup)},
+                 {"indiv.txt", with_crlf(support::kValidIndividuals)}},
        .log_last = log_results},
       {.name = "generations line blank", .lines = {{10, ""}}, .log_last = log_results},
       // Beyond 999 levels the generation numbers start again from 1000 (founders included).
