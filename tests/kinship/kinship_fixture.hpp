@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pedigree/generations.hpp"
 #include "pedigree/runstate.hpp"
 
 namespace kt {
@@ -28,15 +29,12 @@ inline Rows worked_example() {
   return {{0, 0}, {0, 0}, {1, 2}, {1, 2}, {3, 4}, {1, 5}, {5, 0}};
 }
 
-// DI(1..N) from F(1..N): (unknown parents + 2)/4 - (F(s) + F(d))/4, F of an unknown parent 0.
-inline std::vector<double> d_diagonal(const PEDTABLE_T& p, const std::vector<double>& F) {
-  std::vector<double> DI(std::size_t(p.rows) + 1, 0.0);
-  for (std::int32_t i = 1; i <= p.rows; ++i) {
-    const std::int32_t s = p(i, 1), d = p(i, 2);
-    const int u = (s == 0) + (d == 0);
-    DI[i] = double(u + 2) / 4 - ((s ? F[s] : 0.0) + (d ? F[d] : 0.0)) * 0.25;
-  }
-  return DI;
+// RS.DI(1..N) of the pedigree p from RS.F(0..N), by the program's own step (which leaves F(0)
+// 0), as the run computes it before the mean kinship.
+inline void d_diagonal(RUNSTATE_T& RS, const PEDTABLE_T& p) {
+  RS.IPEDTRUNC = p;
+  RS.NANIMTRUNC = p.rows;
+  COMPUTE_D_DIAGONAL(RS);
 }
 
 // The numerator relationship matrix by the tabular method, (N + 1) x (N + 1), row/column 0 zero.

@@ -17,7 +17,8 @@ struct Example {
   PEDTABLE_T P = kt::pedigree(kt::worked_example());
   Example() {
     RS.F = {-1, 0, 0, 0, 0, 0.25, 0.25, 0};
-    RS.DI = kt::d_diagonal(P, RS.F);
+    kt::d_diagonal(RS, P);
+    RS.F[0] = -1;  // as the inbreeding walk leaves it: the routines below must set it to 0
     RS.LOGUNIT = rec::UNIT_LOG;
   }
 };
@@ -36,7 +37,8 @@ TEST(RelationshipProduct, UnrelatedFounderAndSameSireAndDam) {
   // 3 = (1, 1) and the founder 2 is related to no member.
   RUNSTATE_T RS;
   const PEDTABLE_T P = kt::pedigree({{0, 0}, {0, 0}, {1, 1}});
-  RS.DI = kt::d_diagonal(P, {0, 0, 0, 0.5});
+  RS.F = {0, 0, 0, 0.5};
+  kt::d_diagonal(RS, P);
   std::vector<double> Q = {0, 0, 0, 1}, W(4);
   A_TIMES_V_AVREL(RS, W, P, 3, 3, Q);
   EXPECT_EQ(W, (std::vector<double>{0, 1, 0, 1.5}));  // A(1,3) = 1, A(3,3) = 1.5
@@ -44,7 +46,6 @@ TEST(RelationshipProduct, UnrelatedFounderAndSameSireAndDam) {
 
 TEST(IndividualMeanKinship, WorkedExampleAndRepeatedEntries) {
   Example ex;
-  ex.RS.F[0] = -1;
   COMP_AV_PED_REL(ex.RS, ex.P, 7, {0, 5, 6}, 2, {0, 7, 5, 1, 7}, 4);
   ASSERT_EQ(ex.RS.AVREL.rows, 4);
   EXPECT_EQ(ex.RS.AVREL(1, 1), 0.265625);
@@ -132,7 +133,7 @@ TEST(GroupMeanKinship, FewClassesAndRepeatedMember) {
     const char* boundary_log;
   };
   // The group 5, 6, 7, 3 as in the worked example.
-  const double v6 = (0.5 * (3.1875 - 1.25)) / 3, v3 = (0.5 * (2.75 - 1.0)) / 3;
+  const double v3 = (0.5 * (2.75 - 1.0)) / 3;
   const std::vector<Case> cases = {
       {0, {}, {0, 0, 0, 0}, ""},
       {1, {0.375}, {1, 1, 1, 1}, ""},
@@ -154,7 +155,6 @@ TEST(GroupMeanKinship, FewClassesAndRepeatedMember) {
     EXPECT_NE(bytes.find("  Number of quantiles: " + std::string(11, ' ') +
                          std::to_string(c.NQUANT) + "\r\n"),
               std::string::npos);
-    (void)v6;
   }
 
   // A member listed twice gets two rows of the same value, both in the mean.

@@ -35,7 +35,7 @@ TEST(KinshipAgainstTabularMatrix, RandomPedigrees) {
     if (N >= 150) {
       EXPECT_GT(most, 0.3);  // the pedigrees are inbred enough to matter
     }
-    RS.DI = kt::d_diagonal(P, RS.F);
+    kt::d_diagonal(RS, P);
 
     // Lists with repeated entries.
     std::mt19937 rng(7 + std::uint32_t(t));
