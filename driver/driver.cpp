@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr std::size_t LENFILE = 100;  // file names, the instruction file's path included
-
 // Elements of an array indexed 0..n (element 0 unused where the array counts from 1); none
 // beyond element 0 for a count below 1.
 std::size_t one_based(std::int32_t n) {
@@ -45,7 +43,7 @@ void console_line(std::string_view text) {
   rec::write_free(rec::console(), {text});
 }
 
-// Step 1: the instruction file's path from argument 1, cut to 100 characters.
+// Step 1: the instruction file's path from argument 1, cut to LENFILE characters.
 void take_command_line(RUNSTATE_T& RS, int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) {
     rec::fail(rec::EXIT_INSTRUCTIONS,
@@ -98,10 +96,10 @@ void open_log(RUNSTATE_T& RS) {
   WRITEHEADERLOGFILE(RS);
 }
 
-// Step 4: the ID table of 25-character IDs, at its default size.
+// Step 4: the ID table of IDs of LENID characters, at its default size.
 void create_id_table(RUNSTATE_T& RS) {
   log_line(RS, " === Pedigree file ===");
-  RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
+  RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(static_cast<std::int32_t>(LENID));
 }
 
 // Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines and counts).

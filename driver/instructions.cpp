@@ -15,10 +15,7 @@
 
 namespace {
 
-constexpr std::size_t LENLINE = 200;  // instruction lines
-constexpr std::size_t LENFILE = 100;  // file names
-constexpr std::size_t LENID = 25;     // the unknown-parent code
-constexpr std::size_t LENWORD = 8;    // keywords of the sixth line, and the marker side
+constexpr std::size_t LENWORD = 8;  // keywords of the sixth line, and the marker side
 
 // The instruction file being read and the position in it, for the error reports.
 struct Reader {
@@ -92,7 +89,7 @@ std::string GETLINEINSTRUCTIONS(rec::InStream& in, std::string& LINEREAD) {
   }
 }
 
-// Data contract: RS.INSTRFILE holds the path (100 characters). Fills every field of RS.INS as
+// Data contract: RS.INSTRFILE holds the path (LENFILE characters). Fills every field of RS.INS as
 // the ten lines give them and writes the echo of each line on the console before the next line
 // is read. A missing file or a missing or bad value on lines 2, 5 (file form), 6, 7 or 8 ends
 // the run with EXIT_INSTRUCTIONS; line 10 without a readable integer gives NGEN 0.

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Copies the ID of ordered code k into RS.IDBUF (25 characters).
+// Copies the ID of ordered code k into RS.IDBUF (LENID characters).
 void fetch_id(RUNSTATE_T& RS, std::int32_t k) {
-  rec::assign_fit(RS.IDBUF, GET_TABLECHAR_T(RS.IDTABLE, RS.NEW2OLD[k]), 25);
+  rec::assign_fit(RS.IDBUF, ordered_id(RS, k), LENID);
 }
 
 // One record of a mean-kinship file: ID, mean kinship, its class, NCG and ECG of code k.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kFieldLength = 25;
-
 // Ends the run when a field number of the inbreeding file is not a position from 1 up.
 void require_field_number(const RUNSTATE_T& RS, const char* setting, std::int32_t field) {
   if (field >= 1) return;
@@ -37,11 +35,11 @@ void READ_INBREEDING_FILE(RUNSTATE_T& RS) {
   in.open_read(RS.INS.INBRFILE, rec::EXIT_INPUT_OPEN);
 
   const std::size_t fields = static_cast<std::size_t>(std::max(id_field, f_field));
-  RS.PEDIGREERECORD.assign(fields + 1, std::string(kFieldLength, ' '));
+  RS.PEDIGREERECORD.assign(fields + 1, std::string(LENID, ' '));
   std::vector<rec::Item> items;
   items.reserve(fields);
   for (std::size_t k = 1; k <= fields; ++k) {
-    items.push_back(rec::Item::text(RS.PEDIGREERECORD[k], kFieldLength));
+    items.push_back(rec::Item::text(RS.PEDIGREERECORD[k], LENID));
   }
   RS.F.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
   rec::OutStream& log = rec::output_unit(RS.LOGUNIT);

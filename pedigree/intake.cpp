@@ -11,14 +11,13 @@
 
 namespace {
 
-constexpr std::size_t kIdLength = 25;
 constexpr std::size_t kFirstLineLength = 1000;
 
 // What is wrong with the unknown-parent settings, or an empty text when they are usable.
 std::string unknown_parent_setting_fault(const INSTRUCTIONS_T& ins) {
   if (ins.BASEPOPTYPE == 1) return {};
   if (ins.BASEPOPTYPE == 2) {
-    if (ins.MARKERPOS >= 1 && ins.MARKERPOS <= static_cast<std::int32_t>(kIdLength)) return {};
+    if (ins.MARKERPOS >= 1 && ins.MARKERPOS <= static_cast<std::int32_t>(LENID)) return {};
     return "MARKERPOS " + std::to_string(ins.MARKERPOS) +
            " is outside 1..25 (unknown parents from multiple base populations)";
   }
@@ -36,7 +35,7 @@ struct PedigreeReader {
   PedigreeReader(RUNSTATE_T& rs, rec::InStream& stream) : RS(rs), in(stream) {
     items.reserve(static_cast<std::size_t>(RS.NFIELDS));
     for (std::int32_t k = 1; k <= RS.NFIELDS; ++k) {
-      items.push_back(rec::Item::text(RS.PEDIGREERECORD[static_cast<std::size_t>(k)], kIdLength));
+      items.push_back(rec::Item::text(RS.PEDIGREERECORD[static_cast<std::size_t>(k)], LENID));
     }
   }
   // Starts a pass at the first record.
@@ -102,8 +101,8 @@ bool REALPARENT(RUNSTATE_T& RS, std::string_view ANIMAL) {
   }
   // GENGRANIM: the ID in 25 characters, left-justified for a position counted from the left,
   // right-justified for one counted from the right; then one character is compared.
-  const std::string_view id = ANIMAL.substr(0, kIdLength);
-  RS.GENGRANIM.assign(kIdLength, ' ');
+  const std::string_view id = ANIMAL.substr(0, LENID);
+  RS.GENGRANIM.assign(LENID, ' ');
   std::size_t pos = 0;
   if (ins.MARKERLEFT) {
     const std::string_view moved = rec::trim(id);  // leading blanks go to the end
@@ -111,8 +110,8 @@ bool REALPARENT(RUNSTATE_T& RS, std::string_view ANIMAL) {
     pos = static_cast<std::size_t>(ins.MARKERPOS) - 1;
   } else {
     const std::string_view moved = rec::trim_right(id);  // trailing blanks go to the front
-    RS.GENGRANIM.replace(kIdLength - moved.size(), moved.size(), moved);
-    pos = kIdLength - static_cast<std::size_t>(ins.MARKERPOS);
+    RS.GENGRANIM.replace(LENID - moved.size(), moved.size(), moved);
+    pos = LENID - static_cast<std::size_t>(ins.MARKERPOS);
   }
   const char marker = ins.MARKER.empty() ? ' ' : ins.MARKER[0];
   return RS.GENGRANIM[pos] != marker;
@@ -124,8 +123,8 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   in.open_read(RS.INS.PEDFILE, rec::EXIT_INPUT_OPEN);
 
   GETNUMBERFIELDSINRECORD(in, RS.NFIELDS);
-  RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string(kIdLength, ' '));
-  RS.IDBUF.assign(kIdLength, ' ');
+  RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string(LENID, ' '));
+  RS.IDBUF.assign(LENID, ' ');
   PedigreeReader reader(RS, in);
 
   // First pass: the number of records sizes the pedigree tables.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kIdLength = 25;
-
 // Reads one list file: a count pass sizes the list (1-based) and is logged, a lookup pass keeps
 // the entry number of each ID found and reports every other ID on the console. Leaves `list`
 // with count + 1 elements and `count` at the number of entries; IDBUF holds the last ID read.
@@ -22,8 +20,8 @@ void read_list(RUNSTATE_T& RS, const std::string& file, std::vector<std::int32_t
                std::int32_t& count, std::string_view count_text) {
   rec::InStream& in = rec::input_unit(rec::UNIT_INPUT);
   in.open_read(file, rec::EXIT_INPUT_OPEN);
-  if (RS.IDBUF.size() != kIdLength) RS.IDBUF.resize(kIdLength, ' ');
-  const rec::Item id[] = {rec::Item::text(RS.IDBUF, kIdLength)};
+  if (RS.IDBUF.size() != LENID) RS.IDBUF.resize(LENID, ' ');
+  const rec::Item id[] = {rec::Item::text(RS.IDBUF, LENID)};
 
   std::int32_t records = 0;
   while (rec::read_free(in, id).ok()) ++records;

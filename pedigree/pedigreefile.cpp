@@ -11,8 +11,7 @@ namespace {
 
 // The ID of ordered code `code`, or "0" for an unknown parent, without trailing blanks.
 std::string_view id_text(const RUNSTATE_T& RS, std::int32_t code) {
-  if (code == 0) return "0";
-  return rec::trim_right(GET_TABLECHAR_T(RS.IDTABLE, RS.NEW2OLD[static_cast<std::size_t>(code)]));
+  return code == 0 ? "0" : rec::trim_right(ordered_id(RS, code));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pedigree/widths.hpp"
 #include "tables/modtable.hpp"
 
 // A coded pedigree: `rows` rows of (sire, dam) codes, rows 1..rows, 0 for an unknown parent;
@@ -48,43 +50,43 @@ struct REALTABLE_T {
   }
 };
 
-// The settings of the instruction file; texts are blank-padded to their width.
+// The settings of the instruction file; texts are blank-padded to their width (widths.hpp).
 struct INSTRUCTIONS_T {
-  std::string PEDFILE;              // 100: pedigree file name
-  std::int32_t FIELDANIM = 0;       // field of the individual's ID in a pedigree record
-  std::int32_t FIELDSIRE = 0;       // field of the sire's ID
-  std::int32_t FIELDDAM = 0;        // field of the dam's ID
-  std::string GROUPFILE;            // 100: the group (individuals in the mean-kinship calculation)
-  std::string INDIVFILE;            // 100: individuals for which mean kinship is calculated
-  bool CALCINBR = false;            // true: compute inbreeding; false: read it from INBRFILE
-  std::string INBRFILE;             // 100: file with inbreeding coefficients
-  std::int32_t FIELDINBRID = 0;     // field of the ID in an inbreeding-file record
-  std::int32_t FIELDINBR = 0;       // field of the coefficient in an inbreeding-file record
-  std::int32_t BASEPOPTYPE = 0;     // 1 single base population, 2 multiple, 0 neither keyword
-  std::string UNKNOWNCODE;          // 25: the code of every unknown parent ("single")
-  std::string MARKER;               // 1: the character marking an unknown parent ("multiple")
-  bool MARKERLEFT = false;          // true: MARKERPOS counts from the left end of the ID
-  std::int32_t MARKERPOS = 0;       // 1-based position of MARKER in the ID
-  std::string AVRELFILE;            // 100: result file of mean kinship per individual
-  std::string POPAVRELFILE;         // 100: result file of mean kinship per group member
-  std::int32_t NQUANT = 0;          // number of quantile classes
-  std::string LOGFILE;              // 100: log file name
-  std::int32_t NGEN = 0;            // generations of ancestors kept; > 0 truncates
+  std::string PEDFILE;           // LENFILE: pedigree file name
+  std::int32_t FIELDANIM = 0;    // field of the individual's ID in a pedigree record
+  std::int32_t FIELDSIRE = 0;    // field of the sire's ID
+  std::int32_t FIELDDAM = 0;     // field of the dam's ID
+  std::string GROUPFILE;         // LENFILE: the group (individuals in the mean-kinship calculation)
+  std::string INDIVFILE;         // LENFILE: individuals for which mean kinship is calculated
+  bool CALCINBR = false;         // true: compute inbreeding; false: read it from INBRFILE
+  std::string INBRFILE;          // LENFILE: file with inbreeding coefficients
+  std::int32_t FIELDINBRID = 0;  // field of the ID in an inbreeding-file record
+  std::int32_t FIELDINBR = 0;    // field of the coefficient in an inbreeding-file record
+  std::int32_t BASEPOPTYPE = 0;  // 1 single base population, 2 multiple, 0 neither keyword
+  std::string UNKNOWNCODE;       // LENID: the code of every unknown parent ("single")
+  std::string MARKER;            // 1: the character marking an unknown parent ("multiple")
+  bool MARKERLEFT = false;       // true: MARKERPOS counts from the left end of the ID
+  std::int32_t MARKERPOS = 0;    // 1-based position of MARKER in the ID
+  std::string AVRELFILE;         // LENFILE: result file of mean kinship per individual
+  std::string POPAVRELFILE;      // LENFILE: result file of mean kinship per group member
+  std::int32_t NQUANT = 0;       // number of quantile classes
+  std::string LOGFILE;           // LENFILE: log file name
+  std::int32_t NGEN = 0;         // generations of ancestors kept; > 0 truncates
 };
 
 // Everything the run's routines share; created by the driver and alive until the process ends.
 struct RUNSTATE_T {
   // Settings.
-  std::string INSTRFILE;     // 100: path of the instruction file (command-line argument 1)
-  INSTRUCTIONS_T INS;        // the settings of the instruction file
+  std::string INSTRFILE;  // LENFILE: path of the instruction file (command-line argument 1)
+  INSTRUCTIONS_T INS;     // the settings of the instruction file
 
   // Log and ID table.
   std::int32_t LOGUNIT = 0;  // stream number of the log: 31 once it is open
   TABLECHAR_T IDTABLE;       // individual ID to ID-table entry number and back
-  std::string IDBUF;         // 25: the ID being read, tested, looked up or written
+  std::string IDBUF;         // LENID: the ID being read, tested, looked up or written
 
   // Pedigree.
-  std::vector<std::string> PEDIGREERECORD;  // fields (25 each) of the current record, from 1
+  std::vector<std::string> PEDIGREERECORD;  // fields (LENID each) of the current record, from 1
   std::int32_t NFIELDS = 0;                 // fields per pedigree record
   std::int32_t NREC = 0;                    // records of the pedigree, less one per duplicate
   std::int32_t MAXANIM = 0;                 // rows of PED, IPED and IPEDTRUNC
@@ -96,25 +98,31 @@ struct RUNSTATE_T {
   PEDTABLE_T IPED;                          // PED in ordered codes
   PEDTABLE_T IPEDTRUNC;                     // the pedigree of every result
   std::int32_t NANIMTRUNC = 0;              // individuals in IPEDTRUNC
-  std::string GENGRANIM;                    // 25: REALPARENT's working copy of the tested ID
+  std::string GENGRANIM;                    // LENID: REALPARENT's working copy of the tested ID
 
   // Lists.
   std::vector<std::int32_t> INCL_AV;  // 1..: the group; first NG entries used
   std::int32_t NG = 0;
   std::vector<std::int32_t> COMP_AV;  // 1..: individuals for which mean kinship is calculated
   std::int32_t NC = 0;
-  std::int32_t NINMK = 0;             // NG + NC
-  std::vector<std::int32_t> INMK;     // 1..NINMK: the individuals of interest (truncation only)
+  std::int32_t NINMK = 0;          // NG + NC
+  std::vector<std::int32_t> INMK;  // 1..NINMK: the individuals of interest (truncation only)
 
   // Results (N = NANIMTRUNC when created).
-  std::vector<double> F;             // 0..N: inbreeding coefficients; 0 the unknown parent
-  std::vector<std::int32_t> GEN;     // 0..N: generation numbers
-  std::vector<std::int32_t> NCG;     // 1..N: numbers of complete generations
-  std::vector<double> ECG;           // 0..N: equivalent complete generations
-  std::int32_t NGENPED = 0;          // generations in the pedigree
-  std::vector<double> DI;            // 1..N: diagonal of D
-  std::vector<double> QUANTILES;     // 1..NQUANT: upper class boundaries of mean kinship
-  REALTABLE_T AVREL;                 // NC x 3: individual mean kinship in column 1
-  REALTABLE_T POPAVREL;              // NG x 2: group members' mean kinship and list positions
-  double POPMK = 0.0;                // population mean kinship
+  std::vector<double> F;          // 0..N: inbreeding coefficients; 0 the unknown parent
+  std::vector<std::int32_t> GEN;  // 0..N: generation numbers
+  std::vector<std::int32_t> NCG;  // 1..N: numbers of complete generations
+  std::vector<double> ECG;        // 0..N: equivalent complete generations
+  std::int32_t NGENPED = 0;       // generations in the pedigree
+  std::vector<double> DI;         // 1..N: diagonal of D
+  std::vector<double> QUANTILES;  // 1..NQUANT: upper class boundaries of mean kinship
+  REALTABLE_T AVREL;              // NC x 3: individual mean kinship in column 1
+  REALTABLE_T POPAVREL;           // NG x 2: group members' mean kinship and list positions
+  double POPMK = 0.0;             // population mean kinship
 };
+
+// The ID of ordered code `code` (1..NANIM), as the ID table holds it: LENID characters,
+// blank-padded. Reads NEW2OLD and IDTABLE.
+inline std::string_view ordered_id(const RUNSTATE_T& RS, std::int32_t code) {
+  return GET_TABLECHAR_T(RS.IDTABLE, RS.NEW2OLD[static_cast<std::size_t>(code)]);
+}

@@ -23,7 +23,7 @@ class PhaseWorkdir : public ::testing::Test {
     work_.emplace("phase");
     rec::output_unit(rec::UNIT_LOG).open_new_or_old("run.log");
     RS.LOGUNIT = rec::UNIT_LOG;
-    RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25);
+    RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(static_cast<std::int32_t>(LENID));
   }
 
   void TearDown() override {
