@@ -1,9 +1,10 @@
-// Relationship-matrix products, mean kinship, quantile classes and the row sort.
+// Relationship-matrix products, mean kinship and quantile classes.
 #include "kinship/meankinship.hpp"
 
 #include <cmath>
 #include <vector>
 
+#include "kinship/heapsort.hpp"
 #include "records/fixedformat.hpp"
 #include "records/freeformat.hpp"
 #include "records/streams.hpp"
@@ -124,47 +125,4 @@ std::int32_t GETQUANTILE(const RUNSTATE_T& RS, double x) {
   for (std::int32_t q = 1; q <= NQUANT - 1; ++q)
     if (RS.QUANTILES[q] > x) return q;
   return NQUANT;
-}
-
-// Expects: RA with at least n rows and ncol columns. Leaves: rows 1..n ascending by column
-// `key`, moved whole; equal keys end in the order this exact sequence of sifts gives.
-void HEAPSORT2(std::int32_t n, std::int32_t key, REALTABLE_T& RA, std::int32_t ncol) {
-  if (n < 2) return;
-  std::vector<double> RRA(std::size_t(ncol) + 1);
-  auto to_buffer = [&](std::int32_t r) {
-    for (std::int32_t c = 1; c <= ncol; ++c) RRA[c] = RA(r, c);
-  };
-  auto from_buffer = [&](std::int32_t r) {
-    for (std::int32_t c = 1; c <= ncol; ++c) RA(r, c) = RRA[c];
-  };
-  auto copy_row = [&](std::int32_t from, std::int32_t to) {
-    for (std::int32_t c = 1; c <= ncol; ++c) RA(to, c) = RA(from, c);
-  };
-  std::int32_t lo = n / 2 + 1, hi = n;
-  for (;;) {
-    if (lo > 1) {
-      lo = lo - 1;
-      to_buffer(lo);
-    } else {
-      to_buffer(hi);
-      copy_row(1, hi);
-      hi = hi - 1;
-      if (hi == 1) {
-        from_buffer(1);
-        return;
-      }
-    }
-    std::int32_t i = lo, j = lo + lo;
-    while (j <= hi) {
-      if (j < hi && RA(j, key) < RA(j + 1, key)) j = j + 1;
-      if (RRA[key] < RA(j, key)) {
-        copy_row(j, i);
-        i = j;
-        j = j + j;
-      } else {
-        j = hi + 1;
-      }
-    }
-    from_buffer(i);
-  }
 }

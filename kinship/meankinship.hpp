@@ -1,4 +1,4 @@
-// Relationship-matrix products, mean kinship, quantile classes and the row sort.
+// Relationship-matrix products, mean kinship and quantile classes.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,3 @@ void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
 std::int32_t QUANTILE_INDEX(std::int32_t q, std::int32_t NQUANT, std::int32_t NG);
 // The quantile class of a mean-kinship value.
 std::int32_t GETQUANTILE(const RUNSTATE_T& RS, double x);
-// Sorts the rows of RA ascending by column `key`, rows moving whole (heap sort, not stable).
-void HEAPSORT2(std::int32_t n, std::int32_t key, REALTABLE_T& RA, std::int32_t ncol);
