@@ -109,7 +109,11 @@ struct RUNSTATE_T {
   std::vector<std::int32_t> INMK;  // 1..NINMK: the individuals of interest (truncation only)
 
   // Results (N = NANIMTRUNC when created).
-  std::vector<double> F;          // 0..N: inbreeding coefficients; 0 the unknown parent
+  // 0..N: inbreeding coefficients, element 0 the unknown parent's. By design F(0) is not 0 all
+  // along: the inbreeding walk leaves it at -1, and the routines that read F for unknown parents
+  // (the D diagonal and the mean kinship) set it to 0 before they do; coefficients read from a
+  // file leave it 0.
+  std::vector<double> F;
   std::vector<std::int32_t> GEN;  // 0..N: generation numbers
   std::vector<std::int32_t> NCG;  // 1..N: numbers of complete generations
   std::vector<double> ECG;        // 0..N: equivalent complete generations
