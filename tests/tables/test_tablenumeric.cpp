@@ -267,6 +267,34 @@ TEST(TableKinds, Listings) {
   EXPECT_EQ(read_file(dir.file("none.txt")), "         1\r\n");
 }
 
+// A listing file that cannot be created (its folder is missing) ends the run with status 6 and
+// an error naming the file, for every kind of table.
+TEST(TableKinds, ListingThatCannotBeCreatedEndsTheRun) {
+  const TempDir dir("cdh_test_listing");
+  const std::string name = dir.file("missing/list.txt");
+  TABLECHAR_T tc = CONSTRUCTOR_TABLECHAR_T(5);
+  ADD_TABLECHAR_T(tc, "x");
+  TABLEINT32_T ti = CONSTRUCTOR_TABLEINT32_T();
+  ADD_TABLEINT32_T(ti, 7);
+  TABLEREAL32_T tr = CONSTRUCTOR_TABLEREAL32_T();
+  ADD_TABLEREAL32_T(tr, 0.5f);
+  TABLE_ARRINT32_T tv = CONSTRUCTOR_TABLE_ARRINT32_T(2);
+  ADD_TABLE_ARRINT32_T(tv, Ints{4, -5});
+  TABLE_ARRREAL32_T tw = CONSTRUCTOR_TABLE_ARRREAL32_T(2);
+  ADD_TABLE_ARRREAL32_T(tw, Reals{0.25f, 1.0f});
+  const TABLEABSTRAT_T* tables[] = {&tc, &ti, &tr, &tv, &tw};
+  for (const TABLEABSTRAT_T* t : tables) {
+    try {
+      t->writetable(name);
+      ADD_FAILURE() << "the listing was written";
+    } catch (const rec::RunError& e) {
+      EXPECT_EQ(e.status(), rec::EXIT_OUTPUT);
+      EXPECT_EQ(std::string(e.what()).rfind(name + ": cannot create output file", 0), 0u)
+          << e.what();
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
