@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,16 +104,25 @@ void create_id_table(RUNSTATE_T& RS) {
 }
 
 // Step 5: the pedigree file, coded into IDTABLE and PED (its own progress lines and counts).
-void read_pedigree(RUNSTATE_T& RS) {
+// More coded individuals than the pedigree tables have rows are found at the end of the intake;
+// that stop is returned, for step 6 to end the run with.
+std::optional<PEDIGREE_ROWS_EXCEEDED> read_pedigree(RUNSTATE_T& RS) {
   require_file_name(RS, RS.INS.PEDFILE, 1, rec::EXIT_INPUT_OPEN, "the pedigree file name is blank");
-  READ_PEDIGREE_FILE(RS);
+  try {
+    READ_PEDIGREE_FILE(RS);
+  } catch (const PEDIGREE_ROWS_EXCEEDED& stop) {
+    return stop;
+  }
+  return std::nullopt;
 }
 
 // Step 6: parents before offspring. Data contract: PED rows 1..NANIM in ID-table entry numbers;
-// leaves NEW2OLD, OLD2NEW and IPED (every row beyond NANIM 0) in ordered codes. A cyclic pedigree
-// ends the run, naming one individual on the cycle on standard error and in the log.
-void order_pedigree(RUNSTATE_T& RS) {
+// leaves NEW2OLD, OLD2NEW and IPED (every row beyond NANIM 0) in ordered codes. The stop of
+// step 5, when there is one, ends the run here, before the walk; a cyclic pedigree ends it
+// naming one individual on the cycle on standard error and in the log.
+void order_pedigree(RUNSTATE_T& RS, const std::optional<PEDIGREE_ROWS_EXCEEDED>& rows_exceeded) {
   console_line(" Sorting pedigree records...");
+  if (rows_exceeded) throw *rows_exceeded;
   try {
     GETORDER(RS.PED, RS.NANIM, 0, RS.NEW2OLD, &RS.OLD2NEW);
   } catch (const PEDIGREE_CYCLE& cycle) {
@@ -247,9 +257,9 @@ void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
   // 4. The ID table.
   create_id_table(RS);
   // 5. The pedigree, coded by ID-table entry number.
-  read_pedigree(RS);
-  // 6. Parents before offspring: ordered codes and IPED.
-  order_pedigree(RS);
+  const std::optional<PEDIGREE_ROWS_EXCEEDED> rows_exceeded = read_pedigree(RS);
+  // 6. Parents before offspring: ordered codes and IPED (or the stop of step 5).
+  order_pedigree(RS, rows_exceeded);
   // 7. The group and the individuals for which mean kinship is calculated.
   read_lists(RS);
   // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its codes.

@@ -184,11 +184,11 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   in.close();
 
   if (RS.NANIM > RS.MAXANIM) {
-    rec::fail(rec::EXIT_TOO_MANY_ANIMALS,
-              std::string(rec::trim(RS.INS.PEDFILE)) + ": " + std::to_string(RS.NANIM) +
-                  " individuals coded but the pedigree tables hold " + std::to_string(RS.MAXANIM) +
-                  " rows: " + std::to_string(RS.NPARNOREC) +
-                  " parents without a record exceed the headroom for " + std::to_string(reader.n) +
-                  " records");
+    throw PEDIGREE_ROWS_EXCEEDED(
+        std::string(rec::trim(RS.INS.PEDFILE)) + ": " + std::to_string(RS.NANIM) +
+        " individuals coded but the pedigree tables hold " + std::to_string(RS.MAXANIM) +
+        " rows: " + std::to_string(RS.NPARNOREC) +
+        " parents without a record exceed the headroom for " + std::to_string(reader.n) +
+        " records");
   }
 }

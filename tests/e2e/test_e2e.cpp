@@ -115,10 +115,12 @@ TEST(EndToEnd, ExampleJobs) {
   run_case({"example_job_multiple", examples, {"job_multiple.txt"}});
 }
 
-// Runs that end on bad input: the log keeps every line written before the error.
+// Runs that end on bad input: the log keeps every line written before the error. Parents
+// without a record beyond the headroom of the pedigree tables end the run in the ordering step,
+// after its console line.
 TEST(EndToEnd, RunsThatEndEarly) {
-  for (const char* name :
-       {"missing_pedigree", "neither_keyword", "cycle", "one_member_group", "cannot_continue"}) {
+  for (const char* name : {"missing_pedigree", "neither_keyword", "cycle", "one_member_group",
+                           "cannot_continue", "too_many_parents"}) {
     run_case({name, fixture(name), {"job.txt"}});
   }
 }
