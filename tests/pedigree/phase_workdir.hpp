@@ -1,5 +1,5 @@
-// Test support for the file phases of the pedigree: a fresh working directory with an open log,
-// an empty ID table, and the files a phase reads and writes.
+// Test support for the file phases of the pedigree: a fresh working folder with an open log and
+// an empty ID table, the records of a file, the console of a call and the error that ends one.
 #pragma once
 
 #include <gtest/gtest.h>
