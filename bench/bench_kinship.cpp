@@ -1,9 +1,10 @@
 // Inbreeding coefficients and the relationship-matrix product on livestock-like pedigrees:
-// the production walk against the literal reference (with a bit-for-bit check of every F), and
-// one product A x Q with a group indicator.
+// the production walk against the literal reference (with a bit-for-bit check of every F),
+// one product A x Q with a group indicator, and the group's mean kinship with its result file.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 
 #include "kinship/inbreeding.hpp"
 #include "kinship/meankinship.hpp"
+#include "kinship/resultfiles.hpp"
 #include "livestock_pedigree.hpp"
+#include "records/streams.hpp"
 #include "reference_meuwissen.hpp"
 
 namespace {
@@ -113,6 +116,57 @@ void BM_RelationshipProduct(benchmark::State& state) {
   }
 }
 
+// The whole pedigree of N individuals as the group, with NQUANT = 2 x N classes (the most the
+// lists step lets through): the members' mean kinship, the boundaries with their log records,
+// and the group's result file, whose every record looks up its class. Log and result file go
+// to scratch files in the working folder, removed at the end.
+void BM_GroupMeanKinshipAndFile(benchmark::State& state) {
+  const auto N = std::int32_t(state.range(0)), G = std::int32_t(state.range(1));
+  Workload& w = workload(N, G);
+  RUNSTATE_T& RS = w.RS;
+  RS.IDTABLE = CONSTRUCTOR_TABLECHAR_T(25, N);
+  RS.NEW2OLD.assign(std::size_t(N) + 1, 0);
+  for (std::int32_t k = 1; k <= N; ++k) {
+    ADD_TABLECHAR_T(RS.IDTABLE, "ID" + std::to_string(k), &RS.NEW2OLD[k]);
+  }
+  RS.NCG.assign(std::size_t(N) + 1, 3);
+  RS.ECG.assign(std::size_t(N) + 1, 4.5);
+  std::vector<std::int32_t> group(std::size_t(N) + 1);
+  for (std::int32_t i = 1; i <= N; ++i) group[i] = N + 1 - i;  // youngest first
+  RS.INS.NQUANT = 2 * N;
+  RS.INS.POPAVRELFILE = "bench_group_result.txt";
+  RS.INCL_AV = group;
+  RS.NG = N;
+  RS.LOGUNIT = rec::UNIT_LOG;
+  rec::output_unit(rec::UNIT_LOG).open_replace("bench_group_log.txt");
+  for (auto _ : state) {
+    RS.QUANTILES.assign(std::size_t(RS.INS.NQUANT) + 1, 0.0);
+    COMP_POP_AV_PED_REL(RS, w.P, N, RS.INCL_AV, N);
+    WRITE_POP_AV_REL(RS, N);
+  }
+  rec::output_unit(rec::UNIT_LOG).close();
+  std::remove("bench_group_log.txt");
+  std::remove("bench_group_result.txt");
+  state.counters["POPMK"] = RS.POPMK;
+}
+
+// The class lookup alone: every member's value of the group above against its 2 x N classes.
+void BM_QuantileClassLookup(benchmark::State& state) {
+  const auto N = std::int32_t(state.range(0));
+  const RUNSTATE_T& RS = workload(N, std::int32_t(state.range(1))).RS;
+  if (RS.POPAVREL.rows != N) {
+    state.SkipWithError("run BM_GroupMeanKinshipAndFile first");
+    return;
+  }
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    const QuantileClasses classes(RS);
+    for (std::int32_t i = 1; i <= N; ++i) sum += classes(RS.POPAVREL(i, 1));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["values"] = N;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Inbreeding)
@@ -128,6 +182,16 @@ BENCHMARK(BM_InbreedingReference)
 BENCHMARK(BM_RelationshipProduct)
     ->Args({1000000, 25})
     ->Args({10000000, 30})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_GroupMeanKinshipAndFile)
+    ->Args({200000, 25})
+    ->Args({1000000, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_QuantileClassLookup)
+    ->Args({200000, 25})
+    ->Args({1000000, 25})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

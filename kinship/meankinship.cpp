@@ -1,7 +1,9 @@
 // Relationship-matrix products, mean kinship and quantile classes.
 #include "kinship/meankinship.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kinship/heapsort.hpp"
@@ -121,8 +123,36 @@ std::int32_t QUANTILE_INDEX(std::int32_t q, std::int32_t NQUANT, std::int32_t NG
 }
 
 std::int32_t GETQUANTILE(const RUNSTATE_T& RS, double x) {
-  const std::int32_t NQUANT = RS.INS.NQUANT;
-  for (std::int32_t q = 1; q <= NQUANT - 1; ++q)
-    if (RS.QUANTILES[q] > x) return q;
-  return NQUANT;
+  return QuantileClasses(RS)(x);
+}
+
+// Expects: QUANTILES(1..NQUANT-1). Leaves: bounds_ a non-decreasing sequence without NaN whose
+// first element greater than x has the index of the first boundary greater than x. Boundaries
+// from a sorted table are already such a sequence and are searched in place; otherwise (a NaN
+// among the mean kinships leaves the sort out of order) the running maximum of the boundaries,
+// a NaN skipped, since a NaN boundary is greater than no value.
+QuantileClasses::QuantileClasses(const RUNSTATE_T& RS) : nquant_(RS.INS.NQUANT) {
+  const std::size_t n = nquant_ > 1 ? std::size_t(nquant_ - 1) : 0;
+  const std::span<const double> given =
+      n ? std::span(RS.QUANTILES).subspan(1, n) : std::span<const double>();
+  bool ordered = n == 0 || !std::isnan(given[0]);
+  for (std::size_t q = 1; ordered && q < n; ++q) ordered = given[q] >= given[q - 1];
+  if (ordered) {
+    bounds_ = given;
+    return;
+  }
+  running_max_.resize(n);
+  double top = -std::numeric_limits<double>::infinity();
+  for (std::size_t q = 0; q < n; ++q) {
+    if (given[q] > top) top = given[q];
+    running_max_[q] = top;
+  }
+  bounds_ = running_max_;
+}
+
+// A NaN value is less than no boundary and so gets NQUANT, as with any value above them all.
+std::int32_t QuantileClasses::operator()(double x) const {
+  const auto it = std::upper_bound(bounds_.begin(), bounds_.end(), x);
+  if (it == bounds_.end()) return nquant_;
+  return std::int32_t(it - bounds_.begin()) + 1;
 }

@@ -16,11 +16,11 @@ void fetch_id(RUNSTATE_T& RS, std::int32_t k) {
 }
 
 // One record of a mean-kinship file: ID, mean kinship, its class, NCG and ECG of code k.
-void write_mean_kinship(RUNSTATE_T& RS, rec::OutStream& out, rec::Fixed& record, std::int32_t k,
-                        double value) {
+void write_mean_kinship(RUNSTATE_T& RS, rec::OutStream& out, rec::Fixed& record,
+                        const QuantileClasses& classes, std::int32_t k, double value) {
   fetch_id(RS, k);
   record.clear();
-  record.text(RS.IDBUF).blank().real(value, 7, 4).blank().integer(GETQUANTILE(RS, value));
+  record.text(RS.IDBUF).blank().real(value, 7, 4).blank().integer(classes(value));
   record.blank().integer(RS.NCG[k]).blank().real(RS.ECG[k], 5, 1);
   out.write_record(record.str());
 }
@@ -33,9 +33,10 @@ void WRITE_POP_AV_REL(RUNSTATE_T& RS, std::int32_t count) {
   rec::OutStream& out = rec::output_unit(rec::UNIT_RESULT);
   out.open_replace(rec::trim_right(RS.INS.POPAVRELFILE));
   rec::Fixed record;
+  const QuantileClasses classes(RS);
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::int32_t r = std::int32_t(RS.POPAVREL(i, 2));
-    write_mean_kinship(RS, out, record, RS.INCL_AV[r], RS.POPAVREL(i, 1));
+    write_mean_kinship(RS, out, record, classes, RS.INCL_AV[r], RS.POPAVREL(i, 1));
   }
   out.close();
 }
@@ -46,8 +47,9 @@ void WRITE_AV_REL(RUNSTATE_T& RS, std::int32_t count) {
   rec::OutStream& out = rec::output_unit(rec::UNIT_RESULT);
   out.open_replace(rec::trim_right(RS.INS.AVRELFILE));
   rec::Fixed record;
+  const QuantileClasses classes(RS);
   for (std::int32_t i = 1; i <= count; ++i)
-    write_mean_kinship(RS, out, record, RS.COMP_AV[i], RS.AVREL(i, 1));
+    write_mean_kinship(RS, out, record, classes, RS.COMP_AV[i], RS.AVREL(i, 1));
   out.close();
 }
 

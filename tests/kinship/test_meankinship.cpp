@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "kinship/meankinship.hpp"
@@ -167,6 +168,60 @@ TEST(GroupMeanKinship, FewClassesAndRepeatedMember) {
   // GETQUANTILE with a negative number of classes gives that number.
   ex.RS.INS.NQUANT = -2;
   EXPECT_EQ(GETQUANTILE(ex.RS, 0.1), -2);
+}
+
+// The class of each value by binary search is the one the scan over the boundaries gives: the
+// first q < NQUANT whose boundary is strictly greater than the value, else NQUANT. Boundaries
+// with runs of equal values, values on, between, below and above them, signed zeros and
+// infinities; and boundaries out of order, which a NaN among the mean kinships leaves.
+TEST(QuantileClass, BinarySearchGivesTheScansClass) {
+  const auto scan = [](const RUNSTATE_T& RS, double x) {
+    for (std::int32_t q = 1; q <= RS.INS.NQUANT - 1; ++q)
+      if (RS.QUANTILES[q] > x) return q;
+    return RS.INS.NQUANT;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<double>> boundaries = {
+      {},
+      {0.25},
+      {0.1, 0.1, 0.1},
+      {0.0, 0.0, 0.1, 0.2, 0.2, 0.2, 0.3, 0.3, 0.5},
+      {-0.0, 0.0, 0.0625, 0.0625, 0.125, 0.25, 0.25, 0.25, 0.25, 0.375, 0.5, 0.5},
+      {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8},
+      {-inf, 0.1, 0.2, inf, inf},
+      // Out of order: NaN boundaries and a sort that a NaN left unfinished.
+      {nan},
+      {nan, nan, 0.2, 0.3},
+      {0.1, nan, 0.3, 0.2, nan, 0.5},
+      {0.4, 0.1, 0.3, 0.2},
+      {0.2, 0.2, nan, 0.1, 0.3, 0.3, nan},
+  };
+  std::vector<double> values = {-inf, -1.0, -0.0, 0.0, inf, nan, 1e-300, 0.999, 1.0};
+  for (int i = 0; i <= 85; ++i) values.push_back(0.00625 * i);  // 0 to 0.53125 by 1/160
+  for (const std::vector<double>& b : boundaries) {
+    for (const std::int32_t extra : {0, 1}) {  // the last boundary is never consulted
+      RUNSTATE_T RS;
+      RS.QUANTILES = {0.0};
+      RS.QUANTILES.insert(RS.QUANTILES.end(), b.begin(), b.end());
+      if (extra) RS.QUANTILES.push_back(b.empty() ? 0.0 : b.back());
+      RS.INS.NQUANT = std::int32_t(RS.QUANTILES.size()) - 1 + (extra ? 0 : 1);
+      RS.QUANTILES.resize(std::size_t(RS.INS.NQUANT) + 1, -1.0);
+      const QuantileClasses classes(RS);
+      for (double x : values) {
+        const std::int32_t want = scan(RS, x);
+        EXPECT_EQ(classes(x), want) << "NQUANT " << RS.INS.NQUANT << " value " << x;
+        EXPECT_EQ(GETQUANTILE(RS, x), want);
+      }
+    }
+  }
+  // No boundary consulted: every value gets NQUANT itself, zero or negative included.
+  for (const std::int32_t nquant : {-3, 0, 1}) {
+    RUNSTATE_T RS;
+    RS.INS.NQUANT = nquant;
+    RS.QUANTILES.assign(2, 0.5);
+    for (double x : values) EXPECT_EQ(QuantileClasses(RS)(x), nquant);
+  }
 }
 
 }  // namespace
