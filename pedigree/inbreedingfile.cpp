@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/error.hpp"
@@ -34,19 +35,19 @@ void READ_INBREEDING_FILE(RUNSTATE_T& RS) {
   rec::InStream& in = rec::input_unit(rec::UNIT_INPUT);
   in.open_read(RS.INS.INBRFILE, rec::EXIT_INPUT_OPEN);
 
+  // Only the ID and the coefficient are kept; the values between and before them are stepped
+  // over, so that a field number costs nothing however large. Both keep their values across
+  // records, for the fields that a record leaves without a value.
   const std::size_t fields = static_cast<std::size_t>(std::max(id_field, f_field));
-  RS.PEDIGREERECORD.assign(fields + 1, std::string(LENID, ' '));
-  std::vector<rec::Item> items;
-  items.reserve(fields);
-  for (std::size_t k = 1; k <= fields; ++k) {
-    items.push_back(rec::Item::text(RS.PEDIGREERECORD[k], LENID));
-  }
+  std::string id(LENID, ' '), coefficient(LENID, ' ');
+  std::vector<rec::KeptItem> kept = {
+      {static_cast<std::size_t>(id_field), rec::Item::text(id, LENID)},
+      {static_cast<std::size_t>(f_field), rec::Item::text(coefficient, LENID)}};
+  if (f_field < id_field) std::swap(kept[0], kept[1]);
   RS.F.assign(static_cast<std::size_t>(std::max(RS.NANIMTRUNC, 0)) + 1, 0.0);
   rec::OutStream& log = rec::output_unit(RS.LOGUNIT);
 
-  const std::string& id = RS.PEDIGREERECORD[static_cast<std::size_t>(id_field)];
-  const std::string& coefficient = RS.PEDIGREERECORD[static_cast<std::size_t>(f_field)];
-  for (long n = 1; rec::read_free(in, items).ok(); ++n) {
+  for (long n = 1; rec::read_free_keeping(in, fields, kept).ok(); ++n) {
     RS.IDBUF.assign(id);
     const std::int32_t e = GETINDEX_TABLECHAR_T(RS.IDTABLE, RS.IDBUF);
     if (e < 0) {

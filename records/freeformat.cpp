@@ -339,11 +339,57 @@ bool read_quoted(Source& src, std::string& scratch, std::string_view& value) {
   }
 }
 
+// Every item of a read, filled in order.
+struct AllItems {
+  std::span<const Item> items;
+
+  std::size_t size() const { return items.size(); }
+  // Fills item k with a plain value.
+  bool plain(std::size_t k, std::string_view v, std::string& detail) const {
+    const Item& item = items[k];
+    if (item.kind == Item::Text) {
+      put_text(*static_cast<std::string*>(item.target), v, item.len);
+      return true;
+    }
+    return assign(item, v, false, detail);
+  }
+  // Fills items k to k + n - 1 with one value.
+  bool repeated(std::size_t k, std::size_t n, std::string_view v, bool was_quoted,
+                std::string& detail) const {
+    for (std::size_t r = 0; r < n; ++r)
+      if (!assign(items[k + r], v, was_quoted, detail)) return false;
+    return true;
+  }
+};
+
+// The values of a read of `count` items of which only some are kept: value k (from 0) fills
+// the kept items of position k + 1 and is otherwise passed over, neither stored nor converted.
+struct KeptItems {
+  std::size_t count;
+  std::span<const KeptItem> kept;  // positions ascending
+  std::size_t next = 0;            // the first kept item not yet reached
+
+  std::size_t size() const { return count; }
+  bool plain(std::size_t k, std::string_view v, std::string& detail) {
+    return repeated(k, 1, v, false, detail);
+  }
+  bool repeated(std::size_t k, std::size_t n, std::string_view v, bool was_quoted,
+                std::string& detail) {
+    // Kept items behind k were passed by null values.
+    while (next < kept.size() && kept[next].position <= k) ++next;
+    for (; next < kept.size() && kept[next].position <= k + n; ++next)
+      if (!assign(kept[next].item, v, was_quoted, detail)) return false;
+    return true;
+  }
+};
+
 // Contract: `src` is at the start of the read's first record (or of the text variable); items
 // are filled in order; null values, a slash and items not reached leave items unchanged; the
 // read stops at the position after the value that filled the last item. The common value, a
 // plain one that does not start with a digit, takes the short path at the top of the loop.
-ReadResult scan(Source& src, std::span<const Item> items) {
+// `Items` is AllItems or KeptItems: how many values the read takes and where each one goes.
+template <class Items>
+ReadResult scan(Source& src, Items& items) {
   std::string scratch;  // only used by quoted values that need copying
   std::string detail;
   std::size_t k = 0;
@@ -362,12 +408,7 @@ ReadResult scan(Source& src, std::span<const Item> items) {
     const char c = rec[pos];
     if (!starts_special(c)) {
       const std::size_t e = value_end(rec, pos);
-      const Item& item = items[k++];
-      if (item.kind == Item::Text) {
-        put_text(*static_cast<std::string*>(item.target), rec.substr(pos, e - pos), item.len);
-      } else if (!assign(item, rec.substr(pos, e - pos), false, detail)) {
-        return error(std::move(detail));
-      }
+      if (!items.plain(k++, rec.substr(pos, e - pos), detail)) return error(std::move(detail));
       pos = e;
       comma_ends_value = true;
       continue;
@@ -426,24 +467,38 @@ ReadResult scan(Source& src, std::span<const Item> items) {
       value = rec.substr(start, e - start);
       pos = e;
     }
-    for (std::size_t r = 0; r < repeat && k < count; ++r, ++k)
-      if (!assign(items[k], value, was_quoted, detail)) return error(std::move(detail));
+    const std::size_t n = repeat < count - k ? repeat : count - k;
+    if (!items.repeated(k, n, value, was_quoted, detail)) return error(std::move(detail));
+    k += n;
     comma_ends_value = true;
   }
   return {};
 }
 
-}  // namespace
-
-ReadResult read_free(InStream& in, std::span<const Item> items) {
+// A read from the next records of `in`.
+template <class Items>
+ReadResult read_records(InStream& in, Items& items) {
   Source src{&in, {}};
   if (!src.next()) return out_of_records(src);
   return scan(src, items);
 }
 
+}  // namespace
+
+ReadResult read_free(InStream& in, std::span<const Item> items) {
+  AllItems all{items};
+  return read_records(in, all);
+}
+
 ReadResult read_free(std::string_view text, std::span<const Item> items) {
   Source src{nullptr, text};
-  return scan(src, items);
+  AllItems all{items};
+  return scan(src, all);
+}
+
+ReadResult read_free_keeping(InStream& in, std::size_t count, std::span<const KeptItem> kept) {
+  KeptItems some{count, kept};
+  return read_records(in, some);
 }
 
 void read_free_checked(InStream& in, std::span<const Item> items, int fail_status) {

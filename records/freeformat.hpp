@@ -49,6 +49,17 @@ inline ReadResult read_free(std::string_view text, std::initializer_list<Item> i
   return read_free(text, std::span<const Item>(items.begin(), items.size()));
 }
 
+// An item that a read of many values keeps: the one filled by value number `position` (from 1).
+struct KeptItem {
+  std::size_t position;
+  Item item;
+};
+
+// Reads `count` values from the next records of `in` as read_free reads `count` text items, the
+// same records with the same status, but fills only the kept items (positions ascending, 1 to
+// count; two may share one); the other values are stepped over, neither stored nor converted.
+ReadResult read_free_keeping(InStream& in, std::size_t count, std::span<const KeptItem> kept);
+
 // Reads the items from the next records of `in`; an end of file or an error in a value throws
 // RunError(fail_status, ...) naming the file and the line.
 void read_free_checked(InStream& in, std::span<const Item> items, int fail_status);

@@ -42,7 +42,40 @@ TEST_F(InbreedingFile, Example) {
   read("A1 0.125\nQ5 0.2\nX4 0.03\nA1 0.25\n");
   EXPECT_EQ(RS.F, (std::vector<double>{0.0, 0.0, 0.0, 0.25}));
   EXPECT_EQ(log_lines(), V{kNotInPedigree + "Q5"});
-  EXPECT_EQ(RS.PEDIGREERECORD.size(), 3u);  // two fields, from 1
+}
+
+// The values read across records and kept from the record before, for field numbers up to the
+// largest: the values other than the ID and the coefficient are stepped over, not stored.
+TEST_F(InbreedingFile, FieldNumbersAcrossRecords) {
+  struct Case {
+    std::int32_t id_field, f_field;
+    std::string file;
+    std::vector<double> F;  // by code: B7, C3, A1
+    V log;
+  };
+  const std::int32_t kLast = 2147483647;
+  const std::vector<Case> cases = {
+      // Four values a read, taken from the next record where one runs short.
+      {1, 4, "A1 x y\n0.5\nB7 a\nb 0.25\nC3\n", {0.0, 0.25, 0.0, 0.5}, {}},
+      {3, 1, "0.125 - C3 extra\n0.5 -\nA1\n", {0.0, 0.0, 0.125, 0.5}, {}},
+      // A slash or a null value leaves the coefficient of the record before.
+      {1, 3, "A1 x 0.5\nB7 x /\nC3,,,\n", {0.0, 0.5, 0.5, 0.5}, {}},
+      // The last field of all: the first read runs to the end of the file.
+      {1, kLast, "A1 0.5\nB7 0.25\n", {0.0, 0.0, 0.0, 0.0}, {}},
+      {kLast, kLast, "A1 0.5\n", {0.0, 0.0, 0.0, 0.0}, {}},
+      {100000000, 2, "Q5 0.5\n", {0.0, 0.0, 0.0, 0.0}, {}},
+      // A repeat count reaches it: ID and coefficient of the one record.
+      {1, kLast, "B7 2147483645*x 0.5\n", {0.0, 0.5, 0.0, 0.0}, {}},
+      {kLast - 1, 1, "Q5 2147483645*x\n", {0.0, 0.0, 0.0, 0.0}, {kNotInPedigree + "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RS.INS.FIELDINBRID = c.id_field;
+    RS.INS.FIELDINBR = c.f_field;
+    read(c.file);
+    EXPECT_EQ(RS.F, c.F);
+    EXPECT_EQ(log_lines(), c.log);
+  }
 }
 
 TEST_F(InbreedingFile, RecordForms) {

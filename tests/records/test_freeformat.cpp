@@ -1,9 +1,11 @@
 // Free-format reads (from files and text variables) and free-format writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/error.hpp"
@@ -245,6 +247,80 @@ TEST(FreeRead, TheFileGoesOnAtTheNextRecordAfterEachRead) {
   EXPECT_EQ(read(), Ok);
   EXPECT_EQ(a + s + d, "A1 s1 d1 ");
   std::remove(name.c_str());
+}
+
+// A read that keeps only some values takes the same records with the same status as the read
+// of every value into text items, and leaves each kept item as that read leaves its position:
+// every case of the table with text items only, keeping each pair of positions (one position
+// kept twice included), a read after it going on at the same record.
+TEST(FreeRead, KeepingSomeValuesReadsAsTheWholeRead) {
+  int n = 0;
+  for (const ReadCase& c : kReadCases) {
+    const Items all(c.items);
+    if (std::count(all.kind.begin(), all.kind.end(), 't') != std::ptrdiff_t(all.kind.size()))
+      continue;
+    SCOPED_TRACE(testing::Message() << "input: " << c.input);
+    const std::string name = temp_file("keep" + std::to_string(n++), c.input);
+    const std::size_t count = all.items.size();
+    for (std::size_t i = 1; i <= count; ++i) {
+      for (std::size_t j = i; j <= count; ++j) {
+        Items whole(c.items), kept(c.items);
+        const std::vector<rec::KeptItem> keep = {{i, kept.items[i - 1]}, {j, kept.items[j - 1]}};
+        rec::InStream a, b;
+        ASSERT_TRUE(a.try_open_read(name));
+        ASSERT_TRUE(b.try_open_read(name));
+        const rec::ReadResult want = rec::read_free(a, whole.items);
+        const rec::ReadResult got = rec::read_free_keeping(b, count, keep);
+        EXPECT_EQ(got.status, want.status) << i << " " << j;
+        EXPECT_EQ(got.detail, want.detail);
+        const std::vector<std::string> w = whole.values(), k = kept.values();
+        EXPECT_EQ(k[i - 1], w[i - 1]) << i << " " << j;
+        EXPECT_EQ(k[j - 1], w[j - 1]) << i << " " << j;
+        EXPECT_EQ(b.records_read(), a.records_read());
+        std::string la, lb;
+        EXPECT_EQ(rec::read_line(b, lb, 10), rec::read_line(a, la, 10));
+        EXPECT_EQ(lb, la);
+      }
+    }
+    std::remove(name.c_str());
+  }
+}
+
+// Values passed over cost nothing however many: a read of 2^31 - 1 values that meets the end
+// of the file, and repeat counts and null values that step past billions of positions.
+TEST(FreeRead, KeepingSomeOfBillionsOfValues) {
+  constexpr std::size_t kMany = 2147483647;
+  struct Case {
+    const char* input;
+    std::size_t count, first, second;
+    ReadStatus status;
+    std::string first_value, second_value;
+  };
+  const std::vector<Case> cases = {
+      {"A1 0.5\nA2 0.25\n", kMany, 1, kMany, End, "A1", "old"},
+      {"0.5 A1\n", kMany, kMany, 2, End, "old", "A1"},
+      {"A1 2147483645*x 0.5\nnext", kMany, 1, kMany, Ok, "A1", "0.5"},
+      {"A1 2147483645*x 0.5 y\n", kMany, 1, kMany - 1, Ok, "A1", "x"},
+      {"A1 2147483645* 0.5\n", kMany, 1, kMany - 1, Ok, "A1", "old"},
+      {"A1 1999999999*,,, 147483644*x 0.5\nnext", kMany, 1, kMany, Ok, "A1", "0.5"},
+      {"A1,\n3*y\nz", 5, 1, 5, Ok, "A1", "z"},
+      {"A1 / x\n3*y\nz", 5, 1, 5, Ok, "A1", "old"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input: " << c.input);
+    const std::string name = temp_file("many" + std::to_string(n++), c.input);
+    rec::InStream in;
+    ASSERT_TRUE(in.try_open_read(name));
+    std::string first = "old", second = "old";
+    std::vector<rec::KeptItem> keep = {{c.first, rec::Item::text(first, 3)},
+                                       {c.second, rec::Item::text(second, 3)}};
+    if (c.second < c.first) std::swap(keep[0], keep[1]);
+    EXPECT_EQ(rec::read_free_keeping(in, c.count, keep).status, c.status);
+    EXPECT_EQ(first, rec::fit(c.first_value, 3));
+    EXPECT_EQ(second, rec::fit(c.second_value, 3));
+    std::remove(name.c_str());
+  }
 }
 
 TEST(FreeRead, CheckedReadReportsFileAndLine) {
