@@ -9,9 +9,12 @@
 // file of test_e2e.cpp (no argument, a missing instruction file or pedigree, a log name past the
 // end of the instruction file, neither keyword, a cycle) are not repeated here.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -506,5 +509,137 @@ TEST(Hostile, CompleteRuns) {
        .log_last = log_results},
   });
 }
+
+// ---- Extreme settings on large inputs -------------------------------------------------------
+
+namespace scale {
+
+// The work folder of a case that run_case has run.
+fs::path work_of(const char* name) {
+  return fs::path(testing::TempDir()) / "cdh_hostile" / name / "work";
+}
+
+// The quantile class (third field) of each record of a mean-kinship result file.
+std::vector<long> classes_of(const std::string& file) {
+  std::vector<long> classes;
+  std::istringstream in(file);
+  std::string id, value;
+  long q = 0, ncg = 0;
+  double ecg = 0;
+  while (in >> id >> value >> q >> ncg >> ecg) classes.push_back(q);
+  return classes;
+}
+
+// As many classes as the lists step lets through (twice the group) for a group of 2^18: every
+// value is looked up among 2^19 boundaries. Families of two unrelated founders and two full
+// sibs, all in the group: the parents share one mean kinship, 0.5 / (NG - 1), the sibs another,
+// 0.75 / (NG - 1). With a power of two the boundary index of class q is q / 2 rounded half up,
+// so the first boundary above the parents' value is that of class NG + 1; the sibs' value
+// reaches no boundary and gets the last class.
+TEST(HostileScale, QuantileClassesTwiceTheGroup) {
+  constexpr long kFamilies = 1 << 16, kGroup = 4 * kFamilies, kClasses = 2 * kGroup;
+  std::string ped, group;
+  for (long f = 1; f <= kFamilies; ++f) {
+    const std::string n = std::to_string(f);
+    ped += "S" + n + " 0 0\nD" + n + " 0 0\n";
+    for (const char* sib : {"A", "B"}) {
+      ped += sib;
+      ped += n + " S" + n + " D" + n + "\n";
+    }
+    group += "S" + n + "\nD" + n + "\nA" + n + "\nB" + n + "\n";
+  }
+  const char* name = "classes twice the group of 262144";
+  run_case({.name = name,
+            .lines = {{8, std::to_string(kClasses)}},
+            .files = {{"ped.txt", ped}, {"group.txt", group}, {"indiv.txt", "S1\nA1\n"}},
+            .log_last = " from " + std::to_string(kClasses - 1) + " to " +
+                        std::to_string(kClasses) + ":  0.0000"});
+  const std::vector<long> classes = classes_of(e2e::read_file(work_of(name) / "popavrel.txt"));
+  ASSERT_EQ(classes.size(), std::size_t(kGroup));
+  std::vector<long> want(kGroup / 2, kGroup + 1);
+  want.resize(kGroup, kClasses);
+  EXPECT_EQ(classes, want);
+  EXPECT_EQ(classes_of(e2e::read_file(work_of(name) / "avrel.txt")),
+            (std::vector<long>{kClasses, kClasses}));
+}
+
+// Runs the job already in the work folder of case `name` again, its address space limited to
+// `megabytes`; the exit status, or -1 where the limit cannot be set (sanitizer builds reserve
+// terabytes of address space at the start).
+int run_with_address_limit(const char* name, long megabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)name, (void)megabytes;
+  return -1;
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  (void)name, (void)megabytes;
+  return -1;
+#endif
+#endif
+  std::string cmd = "cd " + e2e::quoted(work_of(name).string());
+  cmd += " && ulimit -v " + std::to_string(megabytes * 1024);
+  cmd += " && timeout -k 5 60 " + e2e::quoted(CDH_EXE) + " job.txt > /dev/null 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -2;
+#endif
+}
+
+// Field numbers of the inbreeding file up to the largest. Fields before and between the ID and
+// the coefficient are read and passed over, and a read of more values than the file holds
+// meets its end: the coefficients are those that the values give, and no field costs memory.
+TEST(HostileScale, InbreedingFieldNumbers) {
+  const std::string coefficients = "I5 0.25\nI3 0.125\nI7 0.5\n";
+  // The same coefficients after 99998 other values each, across three records.
+  std::string far;
+  for (const auto& [id, f] : {std::pair{"I5", "0.25"}, {"I3", "0.125"}, {"I7", "0.5"}}) {
+    far += id;
+    far += '\n';
+    for (int k = 0; k < 99998; ++k) far += k % 2 ? "- " : "x ";
+    far += '\n';
+    far += f;
+    far += '\n';
+  }
+  const auto results = [](const char* name) {
+    return e2e::read_file(work_of(name) / "popavrel.txt") + "|" +
+           e2e::read_file(work_of(name) / "avrel.txt");
+  };
+  struct FieldCase {
+    const char* name;
+    const char* line5;
+    std::string file;
+    bool given;  // the coefficients are read; else none is, as from an empty file
+  };
+  const std::vector<FieldCase> cases = {
+      {"coefficient in the last field", "inbr.txt 1 2147483647", coefficients, false},
+      {"ID in the last field", "inbr.txt 2147483647 2", coefficients, false},
+      {"both in the last field", "inbr.txt 2147483647 2147483647", coefficients, false},
+      {"coefficient in field 100000000", "inbr.txt 1 100000000", coefficients, false},
+      {"coefficient in field 100000", "inbr.txt 1 100000", far, true},
+  };
+  // The one boundary record is the same with and without the coefficients.
+  const auto run = [](const char* name, const char* line5, const std::string& file) {
+    run_case({.name = name,
+              .lines = {{5, line5}},
+              .files = {{"inbr.txt", file}},
+              .log_last = " from 1 to 2:  0.3125"});
+  };
+  run("coefficients in fields 1 and 2", "inbr.txt 1 2", coefficients);
+  run("no coefficient", "inbr.txt 1 2", "");
+  const std::string given = results("coefficients in fields 1 and 2");
+  const std::string none = results("no coefficient");
+  ASSERT_NE(given, none);
+  for (const FieldCase& c : cases) {
+    run(c.name, c.line5, c.file);
+    EXPECT_EQ(results(c.name), c.given ? given : none) << c.name;
+  }
+  // A field number far beyond the file costs no memory: within 1 GB of address space.
+  const int limited = run_with_address_limit("coefficient in field 100000000", 1024);
+  if (limited != -1) {
+    EXPECT_EQ(limited, 0);
+  }
+}
+
+}  // namespace scale
 
 }  // namespace
