@@ -5,7 +5,9 @@
 // from a file, record after record, with whole-line reads in between. Every text item must
 // keep its length, and when the text is a single record (no line feed, and no carriage return
 // at its end, which the file reader takes as a line end) the file read and the text-variable
-// read must end alike with the same item values.
+// read must end alike with the same item values. The file is also read keeping two of `count`
+// values only, which must take the same records with the same status and leave the two values
+// as a read of `count` text items does.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -100,5 +102,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (k % 2 == 1 && line.size() != std::size_t(1 + k)) __builtin_trap();
   }
   in.close();
+
+  // Keeping two values, positions from byte 1: against the read of every value as a text.
+  const std::size_t first = 1 + data[1] % count, second = count;
+  rec::InStream whole, some;
+  if (!whole.try_open_read(name.string()) || !some.try_open_read(name.string())) __builtin_trap();
+  std::vector<std::string> all(count, std::string(30, '?'));
+  std::vector<rec::Item> all_items;
+  for (std::string& t : all) all_items.push_back(rec::Item::text(t, 30));
+  std::string a(30, '?'), b(30, '?');
+  const rec::KeptItem kept[] = {{first, rec::Item::text(a, 30)}, {second, rec::Item::text(b, 30)}};
+  for (int k = 0; k < 64; ++k) {
+    const rec::ReadResult w = rec::read_free(whole, all_items);
+    const rec::ReadResult s = rec::read_free_keeping(some, count, kept);
+    if (w.status != s.status || w.detail != s.detail || a != all[first - 1] ||
+        b != all[second - 1] || whole.records_read() != some.records_read())
+      __builtin_trap();
+    if (!w.ok()) break;
+  }
   return 0;
 }
