@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "driver/instructions.hpp"
 #include "kinship/inbreeding.hpp"
@@ -62,28 +66,87 @@ void require_file_name(const RUNSTATE_T& RS, std::string_view name, int line, in
                         std::to_string(line) + ": " + std::string(what));
 }
 
-// Opening the log discards its old contents, so a log named like one of the run's input files
-// would destroy that file (before it is read, for the pedigree and the lists): refuse it.
-void refuse_log_over_input(const RUNSTATE_T& RS) {
-  const std::filesystem::path log{std::string(rec::trim(RS.INS.LOGFILE))};
-  struct Input {
-    const std::string& name;
-    int line;
-    const char* what;
-  };
-  const Input inputs[] = {{RS.INSTRFILE, 0, "the instruction file"},
-                          {RS.INS.PEDFILE, 1, "the pedigree file"},
-                          {RS.INS.GROUPFILE, 3, "the group list file"},
-                          {RS.INS.INDIVFILE, 4, "the individual list file"},
-                          {RS.INS.INBRFILE, 5, "the inbreeding file"}};
-  for (const Input& in : inputs) {
-    const std::string name(rec::trim(in.name));
+// True when the names `a` and `b` are one file: the same file when both exist (a symbolic link,
+// a hard link or another spelling of the path counts), else the same path once each is made
+// absolute with its symbolic links followed (a link to a file not yet there included).
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ea, eb;
+  const bool has_a = fs::exists(a, ea), has_b = fs::exists(b, eb);
+  if (has_a && has_b) return fs::equivalent(a, b, ea) && !ea;
+  if (has_a || has_b) return false;
+  // Where a name leads: its links followed while they point to one another (40 at most, as
+  // systems allow), then the existing part of the path resolved.
+  const auto resolved = [](fs::path p) {
     std::error_code ec;
-    if (name.empty() || !std::filesystem::equivalent(log, name, ec) || ec) continue;
-    std::string where = in.line ? " (instruction line " + std::to_string(in.line) + ")" : "";
-    rec::fail(rec::EXIT_INSTRUCTIONS,
-              std::string(rec::trim(RS.INSTRFILE)) + ": instruction line 9: the log file " +
-                  log.string() + " is " + in.what + where + "; writing the log would destroy it");
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+      const fs::path to = fs::read_symlink(p, ec);
+      if (ec) break;
+      p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    const fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? fs::path() : r;
+  };
+  const fs::path ra = resolved(a), rb = resolved(b);
+  return !ra.empty() && ra == rb;
+}
+
+// A file of the run, by the name it is opened with, for the error reports: what it is and the
+// instruction line that names it (0 for the instruction file and the fixed names).
+struct RunFile {
+  std::string name;
+  const char* what;
+  int line;
+};
+
+// Before anything is written: a run never writes over one of its own inputs, and the log never
+// shares its file with another output. Every output (the log, the two result files,
+// "CDH_InbrCoef.txt" when the coefficients are computed, "CDH_pedigree.txt") is compared with
+// every input (the instruction file, the pedigree, the two lists, the inbreeding file when it is
+// read), then the log with every other output; a match ends the run with EXIT_INSTRUCTIONS.
+// Result files that share a name with each other or with the fixed names are allowed: the one
+// written later replaces the earlier.
+void refuse_clashing_outputs(const RUNSTATE_T& RS) {
+  const INSTRUCTIONS_T& I = RS.INS;
+  const auto named = [](const std::string& name, const char* what, int line) {
+    return RunFile{std::string(rec::trim(name)), what, line};
+  };
+  std::vector<RunFile> inputs = {named(RS.INSTRFILE, "the instruction file", 0),
+                                 named(I.PEDFILE, "the pedigree file", 1),
+                                 named(I.GROUPFILE, "the group list file", 3),
+                                 named(I.INDIVFILE, "the individual list file", 4)};
+  if (!I.CALCINBR) inputs.push_back(named(I.INBRFILE, "the inbreeding file", 5));
+  std::vector<RunFile> outputs = {named(I.LOGFILE, "the log file", 9),
+                                  named(I.AVRELFILE, "the result file", 7),
+                                  named(I.POPAVRELFILE, "the result file", 7)};
+  if (I.CALCINBR) outputs.push_back({"CDH_InbrCoef.txt", "the output file", 0});
+  outputs.push_back({"CDH_pedigree.txt", "the output file", 0});
+  const RunFile& log = outputs.front();
+
+  const auto same = [](const RunFile& x, const RunFile& y) {
+    return !x.name.empty() && !y.name.empty() && same_file(x.name, y.name);
+  };
+  const auto refuse = [&](const RunFile& out, const RunFile& other, const char* why) {
+    std::string where = out.line ? "instruction line " + std::to_string(out.line) + ": " : "";
+    std::string other_line =
+        other.line ? " (instruction line " + std::to_string(other.line) + ")" : std::string();
+    rec::fail(rec::EXIT_INSTRUCTIONS, std::string(rec::trim(RS.INSTRFILE)) + ": " + where +
+                                          out.what + " " + out.name + " is " + other.what +
+                                          other_line + "; " + why);
+  };
+  for (const RunFile& out : outputs) {
+    for (const RunFile& in : inputs) {
+      if (same(out, in)) {
+        refuse(out, in,
+               &out == &log ? "writing the log would destroy it" : "writing it would destroy it");
+      }
+    }
+  }
+  for (std::size_t k = 1; k < outputs.size(); ++k) {
+    if (!same(log, outputs[k])) continue;
+    const std::string what = std::string(outputs[k].what) + " " + outputs[k].name;
+    refuse(log, {outputs[k].name, what.c_str(), outputs[k].line},
+           "the log would be written into the same file");
   }
 }
 
@@ -92,7 +155,7 @@ void open_log(RUNSTATE_T& RS) {
   RS.LOGUNIT = rec::UNIT_LOG;
   require_file_name(RS, RS.INS.LOGFILE, 9, rec::EXIT_OUTPUT,
                     "the log file name is blank, so the log cannot be created");
-  refuse_log_over_input(RS);
+  refuse_clashing_outputs(RS);
   rec::output_unit(RS.LOGUNIT).open_new_or_old(RS.INS.LOGFILE);
   WRITEHEADERLOGFILE(RS);
 }
@@ -119,17 +182,14 @@ std::optional<PEDIGREE_ROWS_EXCEEDED> read_pedigree(RUNSTATE_T& RS) {
 // Step 6: parents before offspring. Data contract: PED rows 1..NANIM in ID-table entry numbers;
 // leaves NEW2OLD, OLD2NEW and IPED (every row beyond NANIM 0) in ordered codes. The stop of
 // step 5, when there is one, ends the run here, before the walk; a cyclic pedigree ends it
-// naming one individual on the cycle on standard error and in the log.
+// naming one individual on the cycle.
 void order_pedigree(RUNSTATE_T& RS, const std::optional<PEDIGREE_ROWS_EXCEEDED>& rows_exceeded) {
   console_line(" Sorting pedigree records...");
   if (rows_exceeded) throw *rows_exceeded;
   try {
     GETORDER(RS.PED, RS.NANIM, 0, RS.NEW2OLD, &RS.OLD2NEW);
   } catch (const PEDIGREE_CYCLE& cycle) {
-    // The log line fits on one record whatever the ID's length.
     const std::string id(rec::trim_right(GET_TABLECHAR_T(RS.IDTABLE, cycle.code)));
-    rec::write_free(rec::output_unit(RS.LOGUNIT),
-                    {" ERROR: cyclic pedigree: ", id, " is its own ancestor"});
     rec::fail(rec::EXIT_INPUT_CONTENT, std::string(rec::trim(RS.INS.PEDFILE)) +
                                            ": cyclic pedigree: individual " + id +
                                            " is its own ancestor");
@@ -143,14 +203,19 @@ void order_pedigree(RUNSTATE_T& RS, const std::optional<PEDIGREE_ROWS_EXCEEDED>&
   }
 }
 
-// Step 7: the group and the individuals for which mean kinship is calculated.
-void read_lists(RUNSTATE_T& RS) {
+// Step 7, first half: the group.
+void read_group_list(RUNSTATE_T& RS) {
   log_blank(RS);
   console_line(" Reading individuals in mean kinship calculation...");
   log_line(RS, " === Individuals in mean kinship calculations ===");
   require_file_name(RS, RS.INS.GROUPFILE, 3, rec::EXIT_INPUT_OPEN,
                     "the group list file name is blank");
   READ_GROUP_LIST(RS);
+}
+
+// Step 7, second half: the individuals for which mean kinship is calculated; then the group is
+// checked against the number of quantile classes.
+void read_individual_list(RUNSTATE_T& RS) {
   console_line(" Reading individuals for which mean kinship is calculated...");
   require_file_name(RS, RS.INS.INDIVFILE, 4, rec::EXIT_INPUT_OPEN,
                     "the individual list file name is blank");
@@ -245,36 +310,70 @@ void write_pedigree_as_used(RUNSTATE_T& RS) {
   WRITE_TRUNCATED_PEDIGREE(RS, RS.IPEDTRUNC, RS.NANIMTRUNC);
 }
 
+// Runs one step of the run. Memory running out in it ends the run with EXIT_MEMORY and a message
+// that names the step: `file`, when the step reads or writes one, and what the step is `doing`.
+template <class Step>
+void in_step(std::string_view file, const char* doing, Step&& step) {
+  const auto out_of_memory = [&](const std::string& detail) {
+    const std::string_view name = rec::trim(file);
+    rec::fail(rec::EXIT_MEMORY, (name.empty() ? std::string() : std::string(name) + ": ") +
+                                    "out of memory while " + doing + detail);
+  };
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    out_of_memory("");
+  } catch (const std::length_error&) {
+    out_of_memory(": an array is too large");
+  } catch (const rec::RunError& e) {
+    // A structure that reports its own lack of memory: the step is named before its report.
+    if (e.status() != rec::EXIT_MEMORY) throw;
+    out_of_memory(std::string(" (") + e.what() + ")");
+  }
+}
+
 }  // namespace
 
 void CORVINDALHEMPRY(RUNSTATE_T& RS, int argc, const char* const* argv) {
+  const INSTRUCTIONS_T& I = RS.INS;
+  const auto run = [&RS](std::string_view file, const char* doing, void (*step)(RUNSTATE_T&)) {
+    in_step(file, doing, [&] { step(RS); });
+  };
   // 1. The instruction file's path.
   take_command_line(RS, argc, argv);
   // 2. The instructions, echoed on the console.
-  READINSTRUCTIONS(RS);
+  run(RS.INSTRFILE, "reading the instruction file", READINSTRUCTIONS);
   // 3. The log and its header.
-  open_log(RS);
+  run(I.LOGFILE, "opening the log", open_log);
   // 4. The ID table.
-  create_id_table(RS);
+  run("", "creating the ID table", create_id_table);
   // 5. The pedigree, coded by ID-table entry number.
-  const std::optional<PEDIGREE_ROWS_EXCEEDED> rows_exceeded = read_pedigree(RS);
+  std::optional<PEDIGREE_ROWS_EXCEEDED> rows_exceeded;
+  in_step(I.PEDFILE, "reading the pedigree file", [&] { rows_exceeded = read_pedigree(RS); });
   // 6. Parents before offspring: ordered codes and IPED (or the stop of step 5).
-  order_pedigree(RS, rows_exceeded);
+  in_step("", "ordering the pedigree, parents before offspring",
+          [&] { order_pedigree(RS, rows_exceeded); });
   // 7. The group and the individuals for which mean kinship is calculated.
-  read_lists(RS);
+  run(I.GROUPFILE, "reading the group list", read_group_list);
+  run(I.INDIVFILE, "reading the individual list", read_individual_list);
   // 8. The pedigree as used (truncated when NGEN > 0) and the lists in its codes.
-  truncate_pedigree(RS);
+  run("", I.NGEN > 0 ? "truncating the pedigree" : "copying the pedigree as used",
+      truncate_pedigree);
   // 9. Inbreeding coefficients, computed or read.
-  get_inbreeding(RS);
+  if (I.CALCINBR) {
+    run("", "computing the inbreeding coefficients", get_inbreeding);
+  } else {
+    run(I.INBRFILE, "reading the inbreeding file", get_inbreeding);
+  }
   // 10. Generation statistics.
-  compute_generation_statistics(RS);
+  run("", "computing the generation statistics", compute_generation_statistics);
   // 11. The diagonal of D.
-  compute_d_diagonal(RS);
+  run("", "computing the diagonal of D", compute_d_diagonal);
   // 12. Group mean kinship and quantiles (before step 13, whose file uses the quantiles).
-  group_mean_kinship(RS);
+  run("", "computing the mean kinship of the group members", group_mean_kinship);
   // 13. Individual mean kinship.
-  individual_mean_kinship(RS);
+  run("", "computing the mean kinship of the listed individuals", individual_mean_kinship);
   // 14. The pedigree as used, written out.
-  write_pedigree_as_used(RS);
+  run("CDH_pedigree.txt", "writing the pedigree as used", write_pedigree_as_used);
   // 15. End: the log stays open until the process ends.
 }

@@ -120,7 +120,7 @@ bool REALPARENT(RUNSTATE_T& RS, std::string_view ANIMAL) {
 void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   rec::InStream& in = rec::input_unit(rec::UNIT_INPUT);
   rec::OutStream& log = rec::output_unit(RS.LOGUNIT);
-  in.open_read(RS.INS.PEDFILE, rec::EXIT_INPUT_OPEN);
+  in.open_read_regular(RS.INS.PEDFILE, rec::EXIT_INPUT_OPEN);
 
   GETNUMBERFIELDSINRECORD(in, RS.NFIELDS);
   RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string(LENID, ' '));

@@ -19,7 +19,7 @@ namespace {
 void read_list(RUNSTATE_T& RS, const std::string& file, std::vector<std::int32_t>& list,
                std::int32_t& count, std::string_view count_text) {
   rec::InStream& in = rec::input_unit(rec::UNIT_INPUT);
-  in.open_read(file, rec::EXIT_INPUT_OPEN);
+  in.open_read_regular(file, rec::EXIT_INPUT_OPEN);
   if (RS.IDBUF.size() != LENID) RS.IDBUF.resize(LENID, ' ');
   const rec::Item id[] = {rec::Item::text(RS.IDBUF, LENID)};
 
@@ -47,10 +47,9 @@ void read_list(RUNSTATE_T& RS, const std::string& file, std::vector<std::int32_t
   in.close();
 }
 
-// Ends the run with the error "`what`; `why`", written to the log as well, where its two parts
-// are items of their own so that a line break falls between them rather than inside a word.
-[[noreturn]] void refuse(RUNSTATE_T& RS, const std::string& what, const std::string& why) {
-  rec::write_free(rec::output_unit(RS.LOGUNIT), {" ERROR: " + what + ";", " " + why});
+// Ends the run with the error "`what`; `why`" (the log gets it as its last line, as for every
+// error after the log is open).
+[[noreturn]] void refuse(const std::string& what, const std::string& why) {
   rec::fail(rec::EXIT_INPUT_CONTENT, what + "; " + why);
 }
 
@@ -69,13 +68,12 @@ void READ_INDIVIDUAL_LIST(RUNSTATE_T& RS) {
 void CHECK_GROUP_LIST(RUNSTATE_T& RS) {
   const std::string file(rec::trim(RS.INS.GROUPFILE));
   if (RS.NG < 2) {
-    refuse(RS,
-           file + ": " + std::to_string(RS.NG) + (RS.NG == 1 ? " group member" : " group members") +
+    refuse(file + ": " + std::to_string(RS.NG) + (RS.NG == 1 ? " group member" : " group members") +
                " found in the pedigree",
            "the group mean kinship needs at least two");
   }
   if (static_cast<std::int64_t>(RS.INS.NQUANT) > 2 * static_cast<std::int64_t>(RS.NG)) {
-    refuse(RS, file + ": " + std::to_string(RS.INS.NQUANT) + " quantile classes asked for",
+    refuse(file + ": " + std::to_string(RS.INS.NQUANT) + " quantile classes asked for",
            "more than twice the " + std::to_string(RS.NG) + " group members found in the pedigree");
   }
 }

@@ -66,7 +66,7 @@ void TRUNCATEPEDIGREE(PEDTABLE_T& PEDIGREE, std::int32_t& NANIMTRUNC,
   if (g == 0) {
     write_generations_error(console);
     write_generations_error(rec::output_unit(rec::UNIT_LOG));
-    rec::fail(rec::EXIT_GENERATIONS, "Program cannot continue");
+    rec::fail_explained_in_log(rec::EXIT_GENERATIONS, "Program cannot continue");
   }
 
   // Step 2: depth-first tracing from each individual of interest, sire line first; a dam is

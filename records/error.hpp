@@ -24,9 +24,14 @@ enum ExitStatus : int {
 // so that a NUL does not cut the line short and a CR or LF does not break it.
 class RunError : public std::runtime_error {
  public:
-  RunError(int status, const std::string& message)
-      : std::runtime_error(one_line(message)), status_(status) {}
+  RunError(int status, const std::string& message, bool explained_in_log = false)
+      : std::runtime_error(one_line(message)),
+        status_(status),
+        explained_in_log_(explained_in_log) {}
   int status() const noexcept { return status_; }
+  // True when the code that stopped the run wrote its own ERROR lines to the log, so that the
+  // log needs no ERROR line of the message.
+  bool explained_in_log() const noexcept { return explained_in_log_; }
 
  private:
   static std::string one_line(std::string s) {
@@ -37,11 +42,17 @@ class RunError : public std::runtime_error {
     return s;
   }
   int status_;
+  bool explained_in_log_;
 };
 
 // Throws a RunError with the given status and message.
 [[noreturn]] inline void fail(int status, const std::string& message) {
   throw RunError(status, message);
+}
+
+// Throws a RunError whose explanation, an ERROR line included, the log already holds.
+[[noreturn]] inline void fail_explained_in_log(int status, const std::string& message) {
+  throw RunError(status, message, true);
 }
 
 }  // namespace rec

@@ -1,11 +1,16 @@
 // Text streams over the C standard library's files.
 #include "records/streams.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
+#include <system_error>
 
 #include "records/error.hpp"
 #include "records/text.hpp"
@@ -21,10 +26,50 @@ std::string reason() {
   return errno ? std::string(": ") + std::strerror(errno) : std::string();
 }
 
+namespace fs = std::filesystem;
+
 // True when `name` is a directory (a file of that name cannot be read or written as records).
 bool is_directory(const std::string& name) {
   std::error_code ec;
-  return std::filesystem::is_directory(name, ec);
+  return fs::is_directory(name, ec);
+}
+
+// What a file that is neither regular nor a directory is, for the error report.
+const char* kind_of(fs::file_type t) {
+  switch (t) {
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+// Attempts at a temporary file name before giving up (each one is new; an attempt fails only
+// when another process created that very name first).
+constexpr int kTempAttempts = 64;
+
+// A name for a temporary file beside `target`: the target's name, a random 64-bit number in hex
+// and ".tmp". The number comes from std::random_device mixed with the clock and the attempt, so
+// that runs started at the same moment draw different names even where random_device repeats.
+std::string temp_name(const std::string& target, int attempt) {
+  std::uint64_t r = static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    r ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (...) {
+    // No random device: the clock and the attempt still vary, and the exclusive create decides.
+  }
+  r ^= static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15ull;
+  char hex[17];
+  for (int i = 15; i >= 0; --i, r >>= 4) hex[i] = "0123456789abcdef"[r & 15];
+  hex[16] = '\0';
+  return target + "." + hex + ".tmp";
 }
 
 }  // namespace
@@ -59,7 +104,25 @@ void InStream::open_read(std::string_view name, int fail_status) {
   fail(fail_status, shown + ": cannot open input file" + reason());
 }
 
+void InStream::open_read_regular(std::string_view name, int fail_status) {
+  const std::string shown(trim(name));
+  std::error_code ec;
+  const fs::file_status st = fs::status(shown, ec);
+  if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st)) {
+    fail(fail_status, shown + ": cannot open input file: it is " + kind_of(st.type()) +
+                          ", not a regular file, and it is read more than once");
+  }
+  open_read(name, fail_status);
+}
+
+void InStream::record_too_long() const {
+  fail(EXIT_INPUT_CONTENT, name_ + ": record " + std::to_string(records_ + 1) +
+                               ": longer than 64 MiB (" + std::to_string(MAX_RECORD_BYTES) +
+                               " bytes), the most a record may hold");
+}
+
 // Moves the unread bytes to the front and reads more; false when nothing more could be read.
+// The buffer grows while a record does not fit, up to the longest record allowed and its CR LF.
 bool InStream::fill() {
   if (eof_ || error_) return false;
   if (begin_ > 0) {
@@ -67,7 +130,7 @@ bool InStream::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  if (end_ == buf_.size()) buf_.resize(std::min(buf_.size() * 2, MAX_RECORD_BYTES + 2));
   const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
   end_ += got;
   if (got == 0) {
@@ -90,17 +153,21 @@ bool InStream::next_record(std::string_view& record) {
       const std::size_t pos = static_cast<const char*>(nl) - base;
       std::size_t len = pos - begin_;
       if (len > 0 && base[begin_ + len - 1] == '\r') --len;
+      if (len > MAX_RECORD_BYTES) record_too_long();
       record = std::string_view(base + begin_, len);
       begin_ = pos + 1;
       ++records_;
       return true;
     }
     scanned = end_ - begin_;  // offset of the unscanned part after fill() moves data to 0
+    // No line end yet: the record is longer than this (a CR may still end it).
+    if (scanned > MAX_RECORD_BYTES + 1) record_too_long();
     if (!fill()) {
       if (error_ || end_ == begin_) return false;
       // The last line of the file without a line end.
       std::size_t len = end_ - begin_;
       if (len > 0 && buf_[begin_ + len - 1] == '\r') --len;
+      if (len > MAX_RECORD_BYTES) record_too_long();
       record = std::string_view(buf_.data() + begin_, len);
       begin_ = end_;
       ++records_;
@@ -134,7 +201,7 @@ OutStream::~OutStream() {
   close_quietly();
 }
 
-// Opens `name` for writing with the C mode `mode`, checking the name first.
+// Opens `name` for writing in place with the C mode `mode`, checking the name first.
 void OutStream::open_as(std::string_view name, const char* mode) {
   close();
   name_ = std::string(trim(name));
@@ -154,8 +221,55 @@ void OutStream::open_as(std::string_view name, const char* mode) {
   buf_.reserve(kWriteChunk);
 }
 
+// Creates a new temporary file beside `target` (exclusively: never one that exists), which
+// close() renames over `target`. An existing target must be writable, as it would have to be
+// to be replaced in place, and lends its permissions to the temporary file.
+void OutStream::open_temporary(const std::string& target) {
+  std::error_code ec;
+  const fs::file_status old = fs::status(target, ec);
+  if (fs::is_regular_file(old)) {
+    errno = 0;
+    std::FILE* probe = std::fopen(target.c_str(), "r+b");
+    if (!probe) fail(EXIT_OUTPUT, name_ + ": cannot create output file" + reason());
+    std::fclose(probe);
+  }
+  for (int attempt = 0; attempt < kTempAttempts && !file_; ++attempt) {
+    temp_ = temp_name(target, attempt);
+    errno = 0;
+    file_ = std::fopen(temp_.c_str(), "wbx");
+    if (!file_ && errno != EEXIST) break;
+  }
+  if (!file_) {
+    temp_.clear();
+    fail(EXIT_OUTPUT, name_ + ": cannot create output file" + reason());
+  }
+  target_ = target;
+  if (fs::is_regular_file(old)) fs::permissions(temp_, old.permissions(), ec);
+}
+
 void OutStream::open_replace(std::string_view name) {
-  open_as(name, "wb");
+  close();
+  const std::string trimmed(trim(name));
+  std::error_code ec;
+  const fs::file_status st = fs::status(trimmed, ec);
+  const bool link = fs::is_symlink(fs::symlink_status(trimmed, ec));
+  if (trimmed.empty() ||
+      !(fs::is_regular_file(st) || (st.type() == fs::file_type::not_found && !link))) {
+    // A device, a pipe, a link to nowhere, a directory or a blank name: in place, as opened.
+    open_as(name, "wb");
+    return;
+  }
+  name_ = trimmed;
+  std::string target = name_;
+  if (link) {
+    const fs::path resolved = fs::canonical(trimmed, ec);
+    if (!ec) target = resolved.string();
+  }
+  open_temporary(target);
+  is_stdout_ = false;
+  discard_at_first_record_ = false;
+  buf_.clear();
+  buf_.reserve(kWriteChunk);
 }
 
 // An existing file is opened in place and emptied only when the first record is written, so
@@ -170,6 +284,26 @@ void OutStream::attach_stdout() {
   is_stdout_ = true;
   name_ = "standard output";
   buf_.clear();
+}
+
+// Closes the file and removes its temporary file, if any; what was written is dropped.
+void OutStream::abandon() noexcept {
+  if (file_ && !is_stdout_) std::fclose(file_);
+  file_ = nullptr;
+  buf_.clear();
+  if (!temp_.empty()) {
+    std::error_code ec;
+    fs::remove(temp_, ec);
+    temp_.clear();
+  }
+}
+
+// Ends the run on a failed write or close (errno set by it); a replacing file is abandoned
+// first, so that no temporary file stays behind.
+void OutStream::write_failed(const char* what) {
+  const std::string message = name_ + what + reason();
+  if (!temp_.empty()) abandon();
+  fail(EXIT_OUTPUT, message);
 }
 
 void OutStream::put(std::string_view bytes) {
@@ -199,10 +333,10 @@ void OutStream::flush() {
     const std::size_t want = buf_.size();
     const std::size_t n = std::fwrite(buf_.data(), 1, want, file_);
     buf_.clear();
-    if (n != want) fail(EXIT_OUTPUT, name_ + ": write failed" + reason());
+    if (n != want) write_failed(": write failed");
   }
   errno = 0;
-  if (std::fflush(file_) != 0) fail(EXIT_OUTPUT, name_ + ": write failed" + reason());
+  if (std::fflush(file_) != 0) write_failed(": write failed");
 }
 
 void OutStream::close() {
@@ -210,7 +344,7 @@ void OutStream::close() {
   try {
     flush();
   } catch (...) {
-    if (!is_stdout_) std::fclose(file_);
+    if (!is_stdout_ && file_) std::fclose(file_);
     file_ = nullptr;
     throw;
   }
@@ -221,10 +355,23 @@ void OutStream::close() {
   errno = 0;
   const int rc = std::fclose(file_);
   file_ = nullptr;
-  if (rc != 0) fail(EXIT_OUTPUT, name_ + ": closing the file failed" + reason());
+  if (rc != 0) write_failed(": closing the file failed");
+  if (temp_.empty()) return;
+  // Complete and closed: the temporary file takes the name.
+  std::error_code ec;
+  fs::rename(temp_, target_, ec);
+  if (ec) {
+    abandon();
+    fail(EXIT_OUTPUT, name_ + ": cannot replace output file: " + ec.message());
+  }
+  temp_.clear();
 }
 
 bool OutStream::close_quietly() noexcept {
+  if (!temp_.empty()) {
+    abandon();
+    return true;
+  }
   try {
     close();
     return true;

@@ -53,13 +53,17 @@ struct Run {
 };
 
 // Runs the program with `args` in the directory `work`; its two streams go to files in
-// `streams`, standard output to `console` instead when that is given. A run that does not end
-// within a minute is stopped, so that a hang fails the case.
+// `streams`, standard output to `console` instead when that is given. `before`, when given, is
+// shell text run in `work` just before the program, in the same shell (limits, a pipe's writer).
+// A run that does not end within a minute is stopped, so that a hang fails the case.
 inline Run run_program(const fs::path& work, const std::vector<std::string>& args,
-                       const fs::path& streams, const fs::path& console = {}) {
+                       const fs::path& streams, const fs::path& console = {},
+                       const std::string& before = {}) {
   std::string cmd = "cd ";
   cmd += quoted(work.string());
-  cmd += " && timeout -k 5 60 ";
+  cmd += " && ";
+  cmd += before;
+  cmd += " timeout -k 5 60 ";
   cmd += quoted(CDH_EXE);
   for (const auto& a : args) {
     cmd += ' ';

@@ -8,12 +8,18 @@
 // last record of the log (or that no log may be created). Errors whose whole output is a golden
 // file of test_e2e.cpp (no argument, a missing instruction file or pedigree, a log name past the
 // end of the instruction file, neither keyword, a cycle) are not repeated here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -43,6 +49,12 @@ struct Case {
   bool results_written = false;        // the error came after the last result file
   const char* console = nullptr;       // where standard output goes, when not to a file
   std::vector<std::string> args = {"job.txt"};
+  std::vector<std::pair<std::string, std::string>> links = {};       // symbolic links: name, target
+  std::vector<std::pair<std::string, std::string>> hard_links = {};  // name, existing file
+  std::vector<std::string> fifos = {};  // named pipes made where the job expects files
+  std::string before = {};              // shell text run just before the program
+  std::vector<std::string> kept = {};   // files the run must leave as they were
+  std::vector<std::pair<std::string, std::string>> written = {};  // files and their contents after
 };
 
 // The pedigree with a record of 10 megabytes: I5's record carries one long field after its
@@ -94,11 +106,42 @@ void run_case(const Case& c) {
     fs::create_directory(work / name);
   }
   for (const auto& name : c.full) fs::create_symlink("/dev/full", work / name);
+  for (const auto& [name, target] : c.links) {
+    fs::remove(work / name);
+    fs::create_symlink(target, work / name);
+  }
+  for (const auto& [name, existing] : c.hard_links)
+    fs::create_hard_link(work / existing, work / name);
+  for (const auto& name : c.fifos) {
+    fs::remove(work / name);
+    ASSERT_EQ(mkfifo((work / name).c_str(), 0600), 0) << name;
+  }
+  const auto before = e2e::files_of(work);
+  if (before.count("CDH_pedigree.txt")) {
+    e2e::write_file(base / "CDH_pedigree.before", before.at("CDH_pedigree.txt"));
+  }
+  std::set<std::string> names_before;
+  for (const auto& e : fs::directory_iterator(work))
+    names_before.insert(e.path().filename().string());
 
   const e2e::Run run =
-      e2e::run_program(work, c.args, base, c.console ? fs::path(c.console) : fs::path());
+      e2e::run_program(work, c.args, base, c.console ? fs::path(c.console) : fs::path(), c.before);
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, c.status) << run.errors;
+  // Outputs are written to temporary files that take their names once complete: none of them
+  // stays behind, whatever the end of the run.
+  for (const auto& e : fs::directory_iterator(work)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(names_before.count(name) || name.find(".tmp") == std::string::npos)
+        << "the run left " << name;
+  }
+  const auto after = e2e::files_of(work);
+  for (const auto& name : c.kept) EXPECT_EQ(after.at(name), before.at(name)) << name << " changed";
+  for (const auto& [name, bytes] : c.written) EXPECT_EQ(e2e::read_file(work / name), bytes) << name;
+  // A run refused for its instructions writes nothing.
+  if (c.status == 2) {
+    EXPECT_EQ(after, before) << "a refused run changed its folder";
+  }
   if (c.status == 0) {
     EXPECT_EQ(run.errors, "");
   } else {
@@ -114,19 +157,34 @@ void run_case(const Case& c) {
                 std::none_of(run.errors.begin(), run.errors.end() - 2, control))
         << run.errors;
     // The pedigree as used is the last result file: a run that fails before it never writes it.
-    EXPECT_EQ(fs::is_regular_file(work / "CDH_pedigree.txt"), c.results_written);
+    const fs::path pedigree_as_used = work / "CDH_pedigree.txt";
+    EXPECT_EQ(fs::is_regular_file(pedigree_as_used) &&
+                  e2e::read_file(pedigree_as_used) != e2e::read_file(base / "CDH_pedigree.before"),
+              c.results_written);
   }
 
   const fs::path log = work / "run.log";
   if (c.log_last.empty()) {
-    EXPECT_FALSE(fs::is_regular_file(log)) << "the run created run.log";
+    EXPECT_FALSE(fs::is_regular_file(log) && !before.count("run.log")) << "the run created run.log";
   } else {
-    const std::string text = e2e::read_file(log);
+    std::string text = e2e::read_file(log);
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the log ends in a cut record";
-    const std::size_t from = text.rfind("\r\n", text.size() - 3);
-    const std::size_t start = from == std::string::npos ? 0 : from + 2;
-    EXPECT_EQ(text.substr(start, text.size() - 2 - start), c.log_last);
+    // The last record of the log, taken off `text`.
+    const auto take_last = [&text] {
+      const std::size_t from =
+          text.size() < 3 ? std::string::npos : text.rfind("\r\n", text.size() - 3);
+      const std::size_t start = from == std::string::npos ? 0 : from + 2;
+      std::string last = text.substr(start, text.size() - 2 - start);
+      text.erase(start);
+      return last;
+    };
+    // A failed run ends its log with the error line of standard error, once.
+    if (c.status != 0) {
+      EXPECT_EQ(take_last(), " ERROR: " + run.errors.substr(0, run.errors.size() - 2));
+      EXPECT_EQ(text.find("ERROR: "), std::string::npos) << "two error lines:\n" << text;
+    }
+    EXPECT_EQ(take_last(), c.log_last);
     if (!c.log_has.empty()) {
       EXPECT_NE(("\r\n" + text).find("\r\n" + c.log_has + "\r\n"), std::string::npos)
           << "the log lacks \"" << c.log_has << "\":\n"
@@ -310,7 +368,7 @@ TEST(Hostile, BadContent) {
        .files = {{"group.txt", "X1\nX2\n\ni3\n"}},
        .status = 4,
        .message = "group.txt: 0 group members found in the pedigree",
-       .log_last = "  the group mean kinship needs at least two"},
+       .log_last = "  Number of individuals for which mean kinship is calculated:            2"},
       {.name = "inbreeding coefficient abc",
        .lines = {{5, "inbr.txt 1 2"}},
        .files = {{"inbr.txt", "I1 0\nI3 abc\n"}},
@@ -345,7 +403,8 @@ TEST(Hostile, DamagedPedigree) {
   const std::pair<int, std::string> too_many_classes{8, "100"};
   const std::string read_whole =
       "group.txt: 100 quantile classes asked for; more than twice the 3 group members found";
-  const std::string log_whole = "  more than twice the 3 group members found in the pedigree";
+  const std::string log_whole =
+      "  Number of individuals for which mean kinship is calculated:            2";
   run_cases({
       {.name = "NUL bytes only",
        .files = {{"ped.txt", std::string(64, '\0') + "\n" + std::string(64, '\0') + "\n"}},
@@ -391,7 +450,7 @@ TEST(Hostile, DamagedPedigree) {
                  {"group.txt", "I3\nI4\nI5\nABCDEFGHIJKLMNOPQRSTUVWXYZ\n"}},
        .status = 4,
        .message = "group.txt: 100 quantile classes asked for; more than twice the 4 group members",
-       .log_last = "  more than twice the 4 group members found in the pedigree",
+       .log_last = log_whole,
        .log_has = "  New number of individuals in pedigree:            4"},
       // A record of fewer fields than the first takes its missing values from the next line,
       // whose own record is then lost.
@@ -641,5 +700,377 @@ TEST(HostileScale, InbreedingFieldNumbers) {
 }
 
 }  // namespace scale
+
+// ---- Runs that must not destroy, corrupt or hide a file, nor hang ---------------------------
+
+// Shell text that bounds the run's memory, for the cases whose fault was memory growing without
+// end; none under the sanitizers, which reserve far more address space than any run uses.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+const std::string kMemoryBound = kSanitized ? "" : "ulimit -v 4000000;";
+
+// The valid job's pedigree with `n` founders more, F1 to Fn: results of some size.
+std::string with_founders(int n) {
+  std::string ped(kPedigree);
+  for (int i = 1; i <= n; ++i) {
+    ped += 'F';
+    ped += std::to_string(i);
+    ped += " 0 0\n";
+  }
+  return ped;
+}
+
+// A run never writes over one of its inputs: a result file, "CDH_InbrCoef.txt" or
+// "CDH_pedigree.txt" that is an input, by its name, a link or another path, is refused before
+// anything is written (the log's own cases are under LogFile).
+TEST(Hostile, OutputsNeverOverwriteInputs) {
+  run_cases({
+      {.name = "result file named like the pedigree",
+       .lines = {{7, "ped.txt popavrel.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 7: the result file ped.txt is the pedigree file "
+                  "(instruction line 1); writing it would destroy it"},
+      {.name = "result file a symbolic link to the group list",
+       .lines = {{7, "avrel.txt link.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 7: the result file link.txt is the group list file "
+                  "(instruction line 3)",
+       .links = {{"link.txt", "group.txt"}}},
+      {.name = "result file a hard link to the instruction file",
+       .lines = {{7, "hard.txt popavrel.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 7: the result file hard.txt is the instruction file; "
+                  "writing it would destroy it",
+       .hard_links = {{"hard.txt", "job.txt"}}},
+      {.name = "result file by another path to the individual list",
+       .lines = {{7, "avrel.txt 'sub/../indiv.txt'"}},
+       .status = 2,
+       .message = "job.txt: instruction line 7: the result file sub/../indiv.txt is the "
+                  "individual list file (instruction line 4)",
+       .dirs = {"sub"}},
+      {.name = "result file named like the inbreeding file",
+       .lines = {{5, "inbr.txt 1 2"}, {7, "inbr.txt popavrel.txt"}},
+       .files = {{"inbr.txt", "I1 0\n"}},
+       .status = 2,
+       .message = "job.txt: instruction line 7: the result file inbr.txt is the inbreeding file "
+                  "(instruction line 5)"},
+      // The pedigree as used would replace the pedigree itself, losing its unknown-parent codes.
+      {.name = "pedigree named CDH_pedigree.txt",
+       .lines = {{1, "CDH_pedigree.txt"}},
+       .files = {{"CDH_pedigree.txt", kPedigree}},
+       .status = 2,
+       .message = "job.txt: the output file CDH_pedigree.txt is the pedigree file (instruction "
+                  "line 1); writing it would destroy it"},
+      {.name = "group list named CDH_InbrCoef.txt, coefficients computed",
+       .lines = {{3, "./CDH_InbrCoef.txt"}},
+       .files = {{"CDH_InbrCoef.txt", "I3\nI4\nI5\n"}},
+       .status = 2,
+       .message = "job.txt: the output file CDH_InbrCoef.txt is the group list file (instruction "
+                  "line 3)"},
+      // Read from a file, the coefficients are not written: CDH_InbrCoef.txt may be an input.
+      {.name = "inbreeding file CDH_InbrCoef.txt, coefficients read",
+       .lines = {{5, "CDH_InbrCoef.txt 1 2"}},
+       .files = {{"CDH_InbrCoef.txt", "I1 0\n"}},
+       .log_last = " from 1 to 2:  0.3125",
+       .kept = {"CDH_InbrCoef.txt"}},
+  });
+}
+
+// The log never shares its file with another output, whether that file exists yet or not.
+// Result files may share a name with each other or with the fixed names: the later one wins.
+TEST(Hostile, LogSharesNoFileWithAnotherOutput) {
+  const std::string log_results = " from 1 to 2:  0.3125";
+  run_cases({
+      {.name = "log named like the individual result file",
+       .lines = {{9, "avrel.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file avrel.txt is the result file "
+                  "avrel.txt (instruction line 7); the log would be written into the same file"},
+      {.name = "log by another path to the group result file",
+       .lines = {{9, "./popavrel.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file ./popavrel.txt is the result file "
+                  "popavrel.txt (instruction line 7)"},
+      {.name = "log a symbolic link to a result file not yet written",
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file run.log is the result file "
+                  "popavrel.txt (instruction line 7)",
+       .links = {{"run.log", "popavrel.txt"}}},
+      {.name = "log named CDH_pedigree.txt",
+       .lines = {{9, "CDH_pedigree.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file CDH_pedigree.txt is the output file "
+                  "CDH_pedigree.txt;"},
+      {.name = "log named CDH_InbrCoef.txt, coefficients computed",
+       .lines = {{9, "CDH_InbrCoef.txt"}},
+       .status = 2,
+       .message = "job.txt: instruction line 9: the log file CDH_InbrCoef.txt is the output file "
+                  "CDH_InbrCoef.txt;"},
+      {.name = "log named CDH_InbrCoef.txt, coefficients read",
+       .lines = {{5, "inbr.txt 1 2"}, {9, "CDH_InbrCoef.txt"}},
+       .files = {{"inbr.txt", "I1 0\n"}}},
+      {.name = "both result files one name",
+       .lines = {{7, "same.txt same.txt"}},
+       .log_last = log_results,
+       .written = {{"same.txt",
+                    "I5                         0.4583 2 2   2.0\r\n"
+                    "I1                         0.2500 1 0   0.0\r\n"}}},
+      {.name = "result file named CDH_pedigree.txt",
+       .lines = {{7, "avrel.txt CDH_pedigree.txt"}},
+       .log_last = log_results,
+       .written = {{"CDH_pedigree.txt",
+                    "I1 0 0\r\nI2 0 0\r\nI3 I1 I2\r\nI4 I1 I2\r\nI5 I3 I4\r\n"
+                    "I6 I3 0\r\nI7 I5 I6\r\nI8 0 0\r\nI9 I8 I7\r\nI10 I8 0\r\n"}}},
+  });
+}
+
+// Every output but the log is written to a temporary file and takes its name only when complete:
+// a write that fails (here: past a file size limit) leaves the old file as it was and no
+// temporary file, and the files written before stay.
+TEST(Hostile, OutputsAppearWholeOrNotAtAll) {
+  const std::string limit = "trap '' XFSZ; ulimit -f 32;";  // 16 KiB or 32 KiB, by the shell
+  run_cases({
+      {.name = "inbreeding coefficients past a file size limit",
+       .files = {{"ped.txt", with_founders(3000)}, {"CDH_InbrCoef.txt", "old coefficients\n"}},
+       .status = 6,
+       .message = "CDH_InbrCoef.txt: write failed: File too large",
+       .log_last = "  === Inbreeding coefficients ===",
+       .before = limit,
+       .kept = {"CDH_InbrCoef.txt"}},
+      {.name = "pedigree as used past a file size limit",
+       .lines = {{5, "inbr.txt 1 2"}},
+       .files = {{"ped.txt", with_founders(6000)},
+                 {"inbr.txt", "I1 0\n"},
+                 {"CDH_pedigree.txt", "old pedigree\n"}},
+       .status = 6,
+       .message = "CDH_pedigree.txt: write failed: File too large",
+       .log_last = " from 1 to 2:  0.3125",
+       .before = limit,
+       .kept = {"CDH_pedigree.txt"},
+       .written = {{"popavrel.txt",
+                    "I4                         0.3125 2 1   1.0\r\n"
+                    "I3                         0.3125 2 1   1.0\r\n"
+                    "I5                         0.4375 2 2   2.0\r\n"}}},
+      // A count of 0 still leaves an empty file.
+      {.name = "no listed individual in the pedigree",
+       .files = {{"indiv.txt", "X1\n"}, {"avrel.txt", "old results\n"}},
+       .log_last = " from 1 to 2:  0.3125",
+       .written = {{"avrel.txt", ""}}},
+  });
+}
+
+// Two runs at once in one folder, each writing the fixed names: each file ends as one run wrote
+// it, whole, and both runs end complete.
+TEST(Hostile, TwoRunsInOneFolder) {
+  const fs::path base = e2e::case_dir("cdh_hostile", "two runs in one folder");
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+  e2e::write_file(work / "a.txt", support::job_text({{1, "ped_a.txt"}, {9, "a.log"}}));
+  e2e::write_file(
+      work / "b.txt",
+      support::job_text({{1, "ped_b.txt"}, {7, "avrel_b.txt popavrel_b.txt"}, {9, "b.log"}}));
+  e2e::write_file(work / "group.txt", support::kValidGroup);
+  e2e::write_file(work / "indiv.txt", support::kValidIndividuals);
+  // Pedigrees of different IDs, so that a file of one run mixed with the other's shows.
+  std::string ped_b = with_founders(150000);
+  for (std::size_t p = 0; (p = ped_b.find('F', p)) != std::string::npos;) ped_b[p] = 'G';
+  e2e::write_file(work / "ped_a.txt", with_founders(150000));
+  e2e::write_file(work / "ped_b.txt", ped_b);
+
+  // Each job alone first, for the files it writes.
+  std::map<std::string, std::string> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    const e2e::Run run = e2e::run_program(work, {k == 0 ? "a.txt" : "b.txt"}, base);
+    ASSERT_TRUE(run.exited && run.status == 0) << run.errors;
+    for (const char* name : {"CDH_InbrCoef.txt", "CDH_pedigree.txt"}) {
+      alone[k][name] = e2e::read_file(work / name);
+    }
+  }
+  ASSERT_NE(alone[0]["CDH_InbrCoef.txt"], alone[1]["CDH_InbrCoef.txt"]);
+  for (int round = 0; round < 3; ++round) {
+    std::string cmd = "cd " + e2e::quoted(work.string()) + " || exit 1; ";
+    for (const char* job : {"a", "b"}) {
+      cmd += "(timeout 60 " + e2e::quoted(CDH_EXE) + " " + job + ".txt > " + job +
+             ".out 2>&1; echo $? > " + job + ".status) & ";
+    }
+    cmd += "wait";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const char* job : {"a", "b"}) {
+      EXPECT_EQ(e2e::read_file(work / (std::string(job) + ".status")), "0\n")
+          << e2e::read_file(work / (std::string(job) + ".out"));
+    }
+    for (const char* name : {"CDH_InbrCoef.txt", "CDH_pedigree.txt"}) {
+      const std::string got = e2e::read_file(work / name);
+      EXPECT_TRUE(got == alone[0][name] || got == alone[1][name])
+          << name << " is neither run's, round " << round << ", " << got.size() << " bytes";
+    }
+    for (const auto& e : fs::directory_iterator(work)) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+  }
+}
+
+// Inputs read in several passes must be regular files: a pipe or a device is refused before it
+// is opened (a pipe without a writer would block the open for ever, /dev/zero read without
+// end). The instruction file and the inbreeding file, read once, may come through a pipe.
+TEST(Hostile, InputsReadMoreThanOnceAreRegularFiles) {
+  const std::string log_results = " from 1 to 2:  0.3125";
+  run_cases({
+      {.name = "pedigree a named pipe without a writer",
+       .status = 3,
+       .message = "ped.txt: cannot open input file: it is a pipe, not a regular file, and it is "
+                  "read more than once",
+       .log_last = kLogPedigreeHead,
+       .fifos = {"ped.txt"}},
+      {.name = "pedigree /dev/zero",
+       .lines = {{1, "/dev/zero"}},
+       .status = 3,
+       .message = "/dev/zero: cannot open input file: it is a device, not a regular file, and it "
+                  "is read more than once",
+       .log_last = kLogPedigreeHead,
+       .before = kMemoryBound},
+      {.name = "group list a named pipe",
+       .status = 3,
+       .message = "group.txt: cannot open input file: it is a pipe, not a regular file",
+       .log_last = "  === Individuals in mean kinship calculations ===",
+       .fifos = {"group.txt"}},
+      {.name = "individual list a link to /dev/urandom",
+       .status = 3,
+       .message = "indiv.txt: cannot open input file: it is a device, not a regular file",
+       .log_last = "  Number of individuals in calculation of mean kinship:            3",
+       .links = {{"indiv.txt", "/dev/urandom"}},
+       .before = kMemoryBound},
+      {.name = "instruction file through a pipe",
+       .log_last = log_results,
+       .args = {"/dev/stdin"},
+       .before = "cat job.txt |"},
+      {.name = "inbreeding file through a pipe",
+       .lines = {{5, "'/dev/stdin' 1 2"}},
+       .log_last = log_results,
+       .before = "printf 'I1 0\\n' |"},
+  });
+}
+
+// A record longer than 64 MiB ends the run, naming the file and the record, instead of growing
+// the buffer until memory runs out (the 10-megabyte line of DamagedPedigree is read).
+TEST(Hostile, BoundedRecords) {
+  run_cases({
+      {.name = "instruction file /dev/zero",
+       .status = 4,
+       .message = "/dev/zero: record 1: longer than 64 MiB (67108864 bytes)",
+       .args = {"/dev/zero"},
+       .before = kMemoryBound},
+      {.name = "inbreeding file a pipe without line ends",
+       .lines = {{5, "'/dev/stdin' 1 2"}},
+       .status = 4,
+       .message = "/dev/stdin: record 1: longer than 64 MiB (67108864 bytes)",
+       .log_last = "  === Inbreeding coefficients ===",
+       .before = kMemoryBound + "cat /dev/zero |"},
+      {.name = "group list record of 64 MiB and a byte",
+       .files = {{"group.txt", "I3\n" + std::string((64 << 20) + 1, 'x') + "\nI4\n"}},
+       .status = 4,
+       .message = "group.txt: record 2: longer than 64 MiB",
+       .log_last = "  === Individuals in mean kinship calculations ===",
+       .before = kMemoryBound},
+  });
+}
+
+// Memory that runs out names the step and the file: here the pedigree, under a bound on the
+// process's memory that a small run fits into.
+TEST(Hostile, OutOfMemoryNamesTheStep) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the bound";
+  std::string ped;
+  for (int i = 1; i <= 1000000; ++i) {
+    ped += 'I';
+    ped += std::to_string(i);
+    ped += " 0 0\n";
+  }
+  run_cases({
+      {.name = "pedigree of a million under 30 MB",
+       .files = {{"ped.txt", ped}},
+       .status = 7,
+       .message = "ped.txt: out of memory while reading the pedigree file",
+       .log_last = "  Number of individuals with a record in the pedigree file:      1000000",
+       .before = "ulimit -v 30000;"},
+  });
+}
+
+// Standard output on a pipe whose reader is gone: the run ends with status 6 and one line on
+// standard error, instead of dying of the signal, and the log is kept and ends with the error.
+// The reader reads up to `seen` (nothing: it is gone before the run starts) and then goes.
+struct ClosedConsoleRun {
+  int status = -1;
+  std::string errors;
+};
+ClosedConsoleRun run_into_closed_pipe(const fs::path& work, const fs::path& base,
+                                      const std::string& seen) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  if (seen.empty()) close(fds[0]);
+  const std::string errors = (base / "stderr.txt").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it, whatever the test runner does
+    dup2(fds[1], 1);
+    if (!seen.empty()) close(fds[0]);
+    close(fds[1]);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    if (chdir(work.c_str()) != 0) _exit(126);
+    execl(CDH_EXE, CDH_EXE, "job.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (!seen.empty()) {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while (got.find(seen) == std::string::npos && (n = read(fds[0], buf, sizeof buf)) > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ClosedConsoleRun r;
+  EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  r.errors = e2e::read_file(errors);
+  return r;
+}
+
+TEST(Hostile, ClosedConsole) {
+  std::string group = support::kValidGroup;  // then IDs not in the pedigree: console lines
+  for (int i = 0; i < 3000; ++i) group += "NOT_IN_THE_PEDIGREE_" + std::to_string(i) + "\n";
+  for (const bool early : {true, false}) {
+    SCOPED_TRACE(early ? "reader gone before the run" : "reader gone once the pedigree is read");
+    const fs::path base =
+        e2e::case_dir("cdh_hostile", early ? "console closed early" : "console closed later");
+    const fs::path work = base / "work";
+    fs::create_directories(work);
+    e2e::write_file(work / "job.txt", support::job_text());
+    e2e::write_file(work / "ped.txt", kPedigree);
+    e2e::write_file(work / "group.txt", group);
+    e2e::write_file(work / "indiv.txt", support::kValidIndividuals);
+    e2e::write_file(work / "run.log", "old log\r\n");
+
+    const ClosedConsoleRun run =
+        run_into_closed_pipe(work, base, early ? "" : " Reading & storing individuals");
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(run.errors, "standard output: write failed: Broken pipe\r\n");
+    const std::string log = e2e::read_file(work / "run.log");
+    if (early) {
+      // The echo of the instructions failed: the log was never opened, the old one stays.
+      EXPECT_EQ(log, "old log\r\n");
+    } else {
+      EXPECT_NE(log.find("  === Pedigree file ===\r\n"), std::string::npos) << log;
+      const std::string end = " ERROR: standard output: write failed: Broken pipe\r\n";
+      EXPECT_TRUE(log.size() > end.size() && log.substr(log.size() - end.size()) == end) << log;
+    }
+  }
+}
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace kt {
 class LogCapture {
  public:
   LogCapture() : name_(support::temp_path("log.txt")) {
-    rec::output_unit(rec::UNIT_LOG).open_replace(name_);
+    rec::output_unit(rec::UNIT_LOG).open_new_or_old(name_);
   }
   ~LogCapture() {
     rec::output_unit(rec::UNIT_LOG).close_quietly();

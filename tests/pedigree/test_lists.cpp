@@ -119,13 +119,9 @@ TEST_F(ListIntake, GroupChecks) {
     for (const std::string& part : c.in_message) {
       EXPECT_NE(what.find(part), std::string::npos) << what;
     }
-    // The same message in the log after " ERROR: ", broken between its two parts, never inside
-    // a word.
-    const auto lines = log_lines();
-    ASSERT_EQ(lines.size(), 2u);
-    const std::size_t cut = what.find("; ");
-    EXPECT_EQ(lines[0], "  ERROR: " + what.substr(0, cut + 1));
-    EXPECT_EQ(lines[1], "  " + what.substr(cut + 2));
+    // The check writes nothing to the log: the log of a failed run ends with the error line that
+    // the program's end writes for every error.
+    EXPECT_TRUE(log_lines().empty());
   }
 }
 
