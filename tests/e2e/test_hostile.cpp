@@ -569,6 +569,20 @@ TEST(Hostile, CompleteRuns) {
   });
 }
 
+// True in sanitizer builds, which reserve terabytes of address space at the start: a limit on
+// the address space cannot be set there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // ---- Extreme settings on large inputs -------------------------------------------------------
 
 namespace scale {
@@ -626,22 +640,12 @@ TEST(HostileScale, QuantileClassesTwiceTheGroup) {
 // `megabytes`; the exit status, or -1 where the limit cannot be set (sanitizer builds reserve
 // terabytes of address space at the start).
 int run_with_address_limit(const char* name, long megabytes) {
-#if defined(__SANITIZE_ADDRESS__)
-  (void)name, (void)megabytes;
-  return -1;
-#else
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  (void)name, (void)megabytes;
-  return -1;
-#endif
-#endif
+  if (kSanitized) return -1;
   std::string cmd = "cd " + e2e::quoted(work_of(name).string());
   cmd += " && ulimit -v " + std::to_string(megabytes * 1024);
   cmd += " && timeout -k 5 60 " + e2e::quoted(CDH_EXE) + " job.txt > /dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -2;
-#endif
 }
 
 // Field numbers of the inbreeding file up to the largest. Fields before and between the ID and
@@ -704,12 +708,7 @@ TEST(HostileScale, InbreedingFieldNumbers) {
 // ---- Runs that must not destroy, corrupt or hide a file, nor hang ---------------------------
 
 // Shell text that bounds the run's memory, for the cases whose fault was memory growing without
-// end; none under the sanitizers, which reserve far more address space than any run uses.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// end; none under the sanitizers.
 const std::string kMemoryBound = kSanitized ? "" : "ulimit -v 4000000;";
 
 // The valid job's pedigree with `n` founders more, F1 to Fn: results of some size.

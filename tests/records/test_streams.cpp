@@ -208,10 +208,10 @@ TEST(InStream, ReadInPassesOnlyFromARegularFile) {
 // an abandoned one keeps them for good. No temporary file stays in the folder either way.
 class Replacing : public testing::Test {
  protected:
-  // The names in the folder.
-  std::set<std::string> names() const {
+  // The names in the folder, or in its subfolder `sub`.
+  std::set<std::string> names(const std::string& sub = "") const {
     std::set<std::string> s;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path() / sub)) {
       s.insert(e.path().filename().string());
     }
     return s;
@@ -272,11 +272,7 @@ TEST_F(Replacing, ThroughALinkTheTargetIsReplaced) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.txt"));
   EXPECT_EQ(support::read_file(target), "new\r\n");
   EXPECT_EQ(names(), (std::set<std::string>{"elsewhere", "link.txt"}));
-  std::set<std::string> elsewhere;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "elsewhere")) {
-    elsewhere.insert(e.path().filename().string());
-  }
-  EXPECT_EQ(elsewhere, std::set<std::string>{"target.txt"});
+  EXPECT_EQ(names("elsewhere"), std::set<std::string>{"target.txt"});
 }
 
 // A device is written in place: nothing is created beside it.
