@@ -103,7 +103,8 @@ struct RunFile {
 // shares its file with another output. Every output (the log, the two result files,
 // "CDH_InbrCoef.txt" when the coefficients are computed, "CDH_pedigree.txt") is compared with
 // every input (the instruction file, the pedigree, the two lists, the inbreeding file when it is
-// read), then the log with every other output; a match ends the run with EXIT_INSTRUCTIONS.
+// read), then the log with every other output; a match ends the run with EXIT_INSTRUCTIONS,
+// unless the shared file is a device or a pipe.
 // Result files that share a name with each other or with the fixed names are allowed: the one
 // written later replaces the earlier.
 void refuse_clashing_outputs(const RUNSTATE_T& RS) {
@@ -123,8 +124,13 @@ void refuse_clashing_outputs(const RUNSTATE_T& RS) {
   outputs.push_back({"CDH_pedigree.txt", "the output file", 0});
   const RunFile& log = outputs.front();
 
+  // A device or a pipe holds no data that a write could destroy: /dev/null may take several
+  // outputs, as it may take an output and be read as an empty input.
   const auto same = [](const RunFile& x, const RunFile& y) {
-    return !x.name.empty() && !y.name.empty() && same_file(x.name, y.name);
+    if (x.name.empty() || y.name.empty() || !same_file(x.name, y.name)) return false;
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(x.name, ec);
+    return !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
   };
   const auto refuse = [&](const RunFile& out, const RunFile& other, const char* why) {
     std::string where = out.line ? "instruction line " + std::to_string(out.line) + ": " : "";

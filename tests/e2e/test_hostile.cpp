@@ -811,6 +811,9 @@ TEST(Hostile, LogSharesNoFileWithAnotherOutput) {
       {.name = "log named CDH_InbrCoef.txt, coefficients read",
        .lines = {{5, "inbr.txt 1 2"}, {9, "CDH_InbrCoef.txt"}},
        .files = {{"inbr.txt", "I1 0\n"}}},
+      // A device holds nothing that a write could destroy.
+      {.name = "log and both result files /dev/null",
+       .lines = {{7, "'/dev/null' '/dev/null'"}, {9, "/dev/null"}}},
       {.name = "both result files one name",
        .lines = {{7, "same.txt same.txt"}},
        .log_last = log_results,
