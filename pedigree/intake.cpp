@@ -3,6 +3,7 @@
 #include "pedigree/intake.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/error.hpp"
@@ -25,12 +26,43 @@ std::string unknown_parent_setting_fault(const INSTRUCTIONS_T& ins) {
          " is neither 1 (single base population) nor 2 (multiple base populations)";
 }
 
+// One field of a record read ahead: its text as read and its key made ready for IDTABLE.
+struct AheadField {
+  std::string text;  // 25 characters; empty when the field is outside the record
+  PreparedTextKey key;
+  bool ready = false;  // `key` holds `text`; a parent that is plainly unknown is not prepared
+};
+
+// A record read ahead of its table operations: its number in the pass and the fields that the
+// pass codes (the individual, or the individual, its sire and its dam).
+struct AheadRecord {
+  std::int32_t n = 0;
+  AheadField field[3];
+};
+
+// The read-ahead: a record's keys are prepared and their first slots prefetched when it is
+// read; from kStepLag records later on, each read takes the fetching of their walks one step
+// further; the record's operations run kDepth records after its read. A record of parsing
+// covers the latency of each step; more records in flight would ask the memory system for
+// more lines at once than it can fetch.
+constexpr std::size_t kDepth = 8;
+constexpr std::size_t kStepLag = 2;
+constexpr std::size_t kRing = 16;  // more than kDepth: the record handed out stays valid
+static_assert(kRing > kDepth && kStepLag < kDepth);
+
 // The record reader of the three passes: one item per field of PEDIGREERECORD, built once.
+// Reads records ahead of the table operations; every read is the one the pass would make, in
+// the same order, so that the records and PEDIGREERECORD are as if each record were handled as
+// soon as it is read.
 struct PedigreeReader {
   RUNSTATE_T& RS;
   rec::InStream& in;
   std::vector<rec::Item> items;
   std::int32_t n = 0;  // records read in the current pass
+  bool ended = false;  // a read of the current pass did not succeed
+  std::vector<AheadRecord> ring = std::vector<AheadRecord>(kRing);
+  std::size_t first = 0;   // the next record to hand out
+  std::size_t queued = 0;  // records read and not yet handed out
 
   PedigreeReader(RUNSTATE_T& rs, rec::InStream& stream) : RS(rs), in(stream) {
     items.reserve(static_cast<std::size_t>(RS.NFIELDS));
@@ -42,37 +74,97 @@ struct PedigreeReader {
   void start_pass() {
     in.rewind();
     n = 0;
+    ended = false;
+    first = queued = 0;
   }
   // Reads the next record into PEDIGREERECORD; false ends the pass (end of file or a bad record).
   bool next() {
-    if (!rec::read_free(in, items).ok()) return false;
+    if (ended) return false;
+    if (!rec::read_free(in, items).ok()) {
+      ended = true;
+      return false;
+    }
     ++n;
     return true;
   }
-  // Copies field `field` (the setting `setting`) into IDBUF; a field outside the record ends the
-  // run.
-  void field_to_idbuf(std::int32_t field, const char* setting) {
+  // The next record of the pass with the fields `fields[0..count-1]` (field 0 the individual,
+  // the others parents), or nullptr at the end of the pass; valid until the next call. Reads
+  // ahead as the read-ahead above says.
+  AheadRecord* next_ahead(const std::int32_t* fields, int count) {
+    while (queued < kDepth && next()) {
+      read_fields(ring[(first + queued) % kRing], fields, count);
+      ++queued;
+      for (std::size_t j = 0; j + kStepLag < queued; ++j) step_walks(ring[(first + j) % kRing]);
+    }
+    if (queued == 0) return nullptr;
+    AheadRecord* r = &ring[first];
+    first = (first + 1) % kRing;
+    --queued;
+    return r;
+  }
+  // Keeps the fields of the record just read, each key prepared and its first slot prefetched.
+  void read_fields(AheadRecord& r, const std::int32_t* fields, int count) {
+    const std::int32_t width = RS.IDTABLE.STORED.width();
+    r.n = n;
+    for (int k = 0; k < count; ++k) {
+      AheadField& f = r.field[k];
+      f.ready = false;
+      if (fields[k] < 1 || fields[k] > RS.NFIELDS) {
+        f.text.clear();
+        continue;
+      }
+      f.text = RS.PEDIGREERECORD[static_cast<std::size_t>(fields[k])];
+      if (k > 0 && plainly_unknown(f.text)) continue;
+      f.key.assign(f.text, width);
+      f.ready = true;
+      prefetch_walk(RS.IDTABLE, f.key);
+    }
+    for (int k = count; k < 3; ++k) r.field[k].ready = false;
+  }
+  // Takes the fetching of the walks of the record's keys one step further.
+  void step_walks(AheadRecord& r) const {
+    for (AheadField& f : r.field) {
+      if (f.ready) prefetch_step(RS.IDTABLE, f.key);
+    }
+  }
+  // True when the parent ID is the one code of every unknown parent (a test without effects;
+  // REALPARENT still decides).
+  bool plainly_unknown(std::string_view id) const {
+    return RS.INS.BASEPOPTYPE == 1 && rec::trim_right(id) == rec::trim_right(RS.INS.UNKNOWNCODE);
+  }
+  // Copies field `field` (the setting `setting`) of record `r` into IDBUF; a field outside the
+  // record ends the run.
+  void field_to_idbuf(const AheadRecord& r, int k, std::int32_t field, const char* setting) {
     if (field < 1 || field > RS.NFIELDS) {
-      rec::fail(rec::EXIT_INPUT_CONTENT, in.name() + ": record " + std::to_string(n) + ": " +
+      rec::fail(rec::EXIT_INPUT_CONTENT, in.name() + ": record " + std::to_string(r.n) + ": " +
                                              setting + " " + std::to_string(field) +
                                              " is outside the " + std::to_string(RS.NFIELDS) +
                                              " field(s) of the pedigree records");
     }
-    RS.IDBUF.assign(RS.PEDIGREERECORD[static_cast<std::size_t>(field)]);
+    RS.IDBUF.assign(r.field[k].text);
   }
 };
 
-// Codes the parent in IDBUF into PED(i, column) when it is real; a parent without a record is
-// reported and counted at its first mention.
-void code_parent(RUNSTATE_T& RS, const PedigreeReader& reader, std::int32_t i, int column,
+// Adds field k of record r (in IDBUF) to IDTABLE, with its prepared key when it has one.
+void add_field(RUNSTATE_T& RS, AheadField& f, std::int32_t* KEYINDEX, bool* ISNEW) {
+  if (!f.ready) {
+    f.key.assign(f.text, RS.IDTABLE.STORED.width());
+    f.ready = true;
+  }
+  ADD_TABLECHAR_T(RS.IDTABLE, f.key, KEYINDEX, ISNEW);
+}
+
+// Codes the parent in IDBUF (field `f` of record `r`) into PED(i, column) when it is real; a
+// parent without a record is reported and counted at its first mention.
+void code_parent(RUNSTATE_T& RS, AheadRecord& r, AheadField& f, std::int32_t i, int column,
                  const char* report) {
   if (!REALPARENT(RS, RS.IDBUF)) return;
   std::int32_t code = 0;
   bool is_new = false;
-  ADD_TABLECHAR_T(RS.IDTABLE, RS.IDBUF, &code, &is_new);
+  add_field(RS, f, &code, &is_new);
   if (is_new) {
     rec::write_free(rec::output_unit(RS.LOGUNIT),
-                    {report, rec::trim_right(RS.IDBUF), " in record ", reader.n});
+                    {report, rec::trim_right(RS.IDBUF), " in record ", r.n});
     ++RS.NPARNOREC;
   }
   RS.PED(i, column) = code;
@@ -142,13 +234,14 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   // Second pass: every individual with a record gets its code, duplicates keep the first.
   rec::write_free(rec::console(), {" Reading & storing individuals from pedigree ..."});
   reader.start_pass();
-  while (reader.next()) {
-    reader.field_to_idbuf(RS.INS.FIELDANIM, "FIELDANIM");
+  const std::int32_t individual[1] = {RS.INS.FIELDANIM};
+  while (AheadRecord* r = reader.next_ahead(individual, 1)) {
+    reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
     bool is_new = false;
-    ADD_TABLECHAR_T(RS.IDTABLE, RS.IDBUF, nullptr, &is_new);
+    add_field(RS, r->field[0], nullptr, &is_new);
     if (!is_new) {
       rec::write_free(log, {" Duplicate ID in pedigree file. Check ", rec::trim_right(RS.IDBUF),
-                            " in record ", reader.n});
+                            " in record ", r->n});
       --RS.NREC;
     }
   }
@@ -158,23 +251,24 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   RS.NPARNOREC = 0;
   reader.start_pass();
   bool setting_checked = false;
-  while (reader.next()) {
-    reader.field_to_idbuf(RS.INS.FIELDANIM, "FIELDANIM");
+  const std::int32_t family[3] = {RS.INS.FIELDANIM, RS.INS.FIELDSIRE, RS.INS.FIELDDAM};
+  while (AheadRecord* r = reader.next_ahead(family, 3)) {
+    reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
     std::int32_t i = 0;
-    ADD_TABLECHAR_T(RS.IDTABLE, RS.IDBUF, &i, nullptr);
+    add_field(RS, r->field[0], &i, nullptr);
 
-    reader.field_to_idbuf(RS.INS.FIELDSIRE, "FIELDSIRE");
+    reader.field_to_idbuf(*r, 1, RS.INS.FIELDSIRE, "FIELDSIRE");
     if (!setting_checked) {
       if (const std::string fault = unknown_parent_setting_fault(RS.INS); !fault.empty()) {
         rec::fail(rec::EXIT_INPUT_CONTENT,
-                  in.name() + ": record " + std::to_string(reader.n) + ": " + fault);
+                  in.name() + ": record " + std::to_string(r->n) + ": " + fault);
       }
       setting_checked = true;
     }
-    code_parent(RS, reader, i, 1, " Sire ID not in pedigree file. Check ");
+    code_parent(RS, *r, r->field[1], i, 1, " Sire ID not in pedigree file. Check ");
 
-    reader.field_to_idbuf(RS.INS.FIELDDAM, "FIELDDAM");
-    code_parent(RS, reader, i, 2, " Dam ID not in pedigree file. Check ");
+    reader.field_to_idbuf(*r, 2, RS.INS.FIELDDAM, "FIELDDAM");
+    code_parent(RS, *r, r->field[2], i, 2, " Dam ID not in pedigree file. Check ");
   }
 
   RS.NANIM = RS.NREC + RS.NPARNOREC;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "records/text.hpp"
 #include "tables/tableengine.hpp"
 
 using tables_detail::SmallBuffer;
@@ -24,7 +25,7 @@ std::int32_t TABLEABSTRAT_T::getsize() const {
 void DESTROY_TABLEABSTRACT_T(TABLEABSTRAT_T& THIS) {
   THIS.FILLED = 0;
   THIS.TABLESIZE = 0;
-  std::vector<std::int32_t>().swap(THIS.ID);
+  THIS.ID = SlotArray();
 }
 
 std::int32_t GETFILLED_TABLEABSTRACT_T(const TABLEABSTRAT_T& THIS) {
@@ -42,6 +43,7 @@ namespace {
 struct CharKeys {
   using Table = TABLECHAR_T;
   using Elem = char;
+  static constexpr bool kTagged = true;
   static void words(const char* key, std::int32_t width, Words& out) {
     const std::string_view text(key, static_cast<std::size_t>(width));
     text_words(text, out.resize(text_word_count(text)));
@@ -93,6 +95,52 @@ void ADD_TABLECHAR_T(TABLECHAR_T& THIS, std::string_view key, std::int32_t* KEYI
 std::int32_t GETINDEX_TABLECHAR_T(const TABLECHAR_T& THIS, std::string_view key) {
   const PaddedKey k(key, THIS.STORED.width());
   return CharEngine::getindex(THIS, k.data());
+}
+
+void PreparedTextKey::assign(std::string_view key, std::int32_t width) {
+  rec::assign_fit(stored_, key, static_cast<std::size_t>(width > 0 ? width : 0));
+  words_.resize(text_word_count(stored_));
+  text_words(stored_, words_.data());
+  first_ = tables_detail::first_hash(words_);
+}
+
+namespace {
+
+// The probe view of a prepared key; a key prepared for another key length is made ready again.
+class ProbeView {
+ public:
+  ProbeView(const TABLECHAR_T& t, const PreparedTextKey& key) : key_(&key) {
+    if (key.stored().size() != static_cast<std::size_t>(t.STORED.width())) {
+      own_.assign(key.stored(), t.STORED.width());
+      key_ = &own_;
+    }
+  }
+  tables_detail::ProbeKey<char> probe() const {
+    return {key_->stored().data(), key_->words(), key_->first_hash()};
+  }
+  std::uint32_t first_hash() const { return key_->first_hash(); }
+
+ private:
+  const PreparedTextKey* key_;
+  PreparedTextKey own_;
+};
+
+}  // namespace
+
+void ADD_TABLECHAR_T(TABLECHAR_T& THIS, const PreparedTextKey& key, std::int32_t* KEYINDEX,
+                     bool* ISNEW) {
+  const ProbeView v(THIS, key);
+  CharEngine::add(THIS, v.probe(), KEYINDEX, ISNEW);
+}
+
+void prefetch_walk(const TABLECHAR_T& THIS, PreparedTextKey& key) {
+  if (key.stored().size() != static_cast<std::size_t>(THIS.STORED.width())) return;
+  CharEngine::walk_begin(THIS, {key.stored().data(), key.words(), key.first_hash()}, key.ahead);
+}
+
+void prefetch_step(const TABLECHAR_T& THIS, PreparedTextKey& key) {
+  if (key.stored().size() != static_cast<std::size_t>(THIS.STORED.width())) return;
+  CharEngine::walk_step(THIS, {key.stored().data(), key.words(), key.first_hash()}, key.ahead);
 }
 
 std::string_view GET_TABLECHAR_T(const TABLECHAR_T& THIS, std::int32_t e) {

@@ -22,11 +22,50 @@
 
 #include "tables/entrystore.hpp"
 
+// One slot of a table: the entry number of the key in it (0 when the slot is empty) and the
+// key's tag, the hash of its first probe. A probe compares the tags before it reads a stored
+// key, so that passing over another key costs no read of that key.
+struct TableSlot {
+  std::int32_t entry = 0;
+  std::uint32_t tag = 0;
+};
+
+// The slots 1..size of a table (element 0 unused); indexing gives the entry number of a slot.
+class SlotArray {
+ public:
+  SlotArray() = default;
+  // Slots 0..size, all empty; none when size < 1.
+  explicit SlotArray(std::int32_t size)
+      : slots_(size > 0 ? static_cast<std::size_t>(size) + 1 : 0) {}
+  // The entry number in slot s.
+  std::int32_t& operator[](std::size_t s) { return slots_[s].entry; }
+  std::int32_t operator[](std::size_t s) const { return slots_[s].entry; }
+  // The tag of slot s.
+  std::uint32_t& tag(std::size_t s) { return slots_[s].tag; }
+  std::uint32_t tag(std::size_t s) const { return slots_[s].tag; }
+  TableSlot* data() { return slots_.data(); }
+  const TableSlot* data() const { return slots_.data(); }
+  // Number of elements, slot 0 included (0 for a table without slots).
+  std::size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  // True when the entry numbers, element by element, are those of `entries`.
+  friend bool operator==(const SlotArray& a, const std::vector<std::int32_t>& entries) {
+    if (a.slots_.size() != entries.size()) return false;
+    for (std::size_t s = 0; s < entries.size(); ++s) {
+      if (a.slots_[s].entry != entries[s]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<TableSlot> slots_;
+};
+
 // Fields shared by every table kind (the abstract base, never a table by itself).
 struct TABLEABSTRAT_T {
-  std::int32_t FILLED = 0;       // keys stored, also the highest entry number
-  std::int32_t TABLESIZE = 0;    // slots, a power of two
-  std::vector<std::int32_t> ID;  // 1..TABLESIZE: entry number in each slot, 0 when empty
+  std::int32_t FILLED = 0;     // keys stored, also the highest entry number
+  std::int32_t TABLESIZE = 0;  // slots, a power of two
+  SlotArray ID;                // 1..TABLESIZE: entry number in each slot, 0 when empty
 
   TABLEABSTRAT_T() = default;
   TABLEABSTRAT_T(const TABLEABSTRAT_T&) = default;
@@ -76,6 +115,47 @@ void ADD_TABLECHAR_T(TABLECHAR_T& THIS, std::string_view key, std::int32_t* KEYI
                      bool* ISNEW = nullptr);
 // The entry number of the key; -2 (empty slot met) or -1 (probes used up) when it is absent.
 std::int32_t GETINDEX_TABLECHAR_T(const TABLECHAR_T& THIS, std::string_view key);
+
+// How far the walk of a key has been fetched ahead of its lookup: the table size it was
+// fetched for (0 when the fetching is over), the probes fetched and the slot of the last one.
+struct ProbeAhead {
+  std::int32_t size = 0;
+  std::int32_t probes = 0;
+  std::int32_t slot = 0;
+};
+
+// A text key made ready for the text-key tables of one key length: its stored form, the words
+// that every probe hashes and the hash of its first probe, computed once. A reader prepares
+// keys ahead, fetches their walks step by step, then adds them one by one in its own order.
+class PreparedTextKey {
+ public:
+  ProbeAhead ahead;  // the fetching of the key's walk (prefetch_walk, prefetch_step)
+
+  // Makes `key` ready for tables whose keys have `width` characters (cut or blank-padded).
+  void assign(std::string_view key, std::int32_t width);
+  // The key in its stored form.
+  std::string_view stored() const { return stored_; }
+  // The words hashed at every probe.
+  std::span<const std::int32_t> words() const { return words_; }
+  // The hash of the first probe, which is also the key's tag.
+  std::uint32_t first_hash() const { return first_; }
+
+ private:
+  std::string stored_;
+  std::vector<std::int32_t> words_;
+  std::uint32_t first_ = 0;
+};
+
+// Adds the prepared key or finds it, exactly as ADD_TABLECHAR_T with its text.
+void ADD_TABLECHAR_T(TABLECHAR_T& THIS, const PreparedTextKey& key,
+                     std::int32_t* KEYINDEX = nullptr, bool* ISNEW = nullptr);
+// Starts fetching the key's walk: asks the memory system for its first slot. Changes nothing
+// but key.ahead.
+void prefetch_walk(const TABLECHAR_T& THIS, PreparedTextKey& key);
+// Goes one step further with the fetching, reading the slot fetched last: asks for the stored
+// key in it when its tag is the key's, else for the next slot of the walk; ends at an empty
+// slot, at the end of the probes, or when the table has grown. Changes nothing but key.ahead.
+void prefetch_step(const TABLECHAR_T& THIS, PreparedTextKey& key);
 // The key of entry number e (LENKEY characters); blanks above FILLED. The view lasts until the
 // next ADD or destroy.
 std::string_view GET_TABLECHAR_T(const TABLECHAR_T& THIS, std::int32_t e);

@@ -26,6 +26,7 @@ template <class TableT, class T>
 struct ScalarKeys {
   using Table = TableT;
   using Elem = T;
+  static constexpr bool kTagged = std::is_same_v<T, std::int32_t>;  // +0.0 equals -0.0
   static void words(const T* key, std::int32_t, Words& out) {
     if constexpr (std::is_same_v<T, std::int32_t>) {
       std::int32_t* w = out.resize(3);
@@ -45,6 +46,7 @@ template <class TableT, class T>
 struct VectorKeys {
   using Table = TableT;
   using Elem = T;
+  static constexpr bool kTagged = std::is_same_v<T, std::int32_t>;  // +0.0 equals -0.0
   static void words(const T* key, std::int32_t width, Words& out) {
     std::int32_t* w = out.resize(static_cast<std::size_t>(width));
     for (std::int32_t i = 0; i < width; ++i) w[i] = word_of(key[i]);

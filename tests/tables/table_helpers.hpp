@@ -17,10 +17,14 @@ inline std::int32_t slot_of(const TABLEABSTRAT_T& t, std::int32_t e) {
   return 0;
 }
 
-// Moves entry e to slot s, as if another key's walk had put it there.
+// Moves entry e, with its tag, to slot s, as if another key's walk had put it there.
 inline void move_entry(TABLEABSTRAT_T& t, std::int32_t e, std::int32_t s) {
-  t.ID[slot_of(t, e)] = 0;
+  const std::int32_t from = slot_of(t, e);
+  const std::uint32_t tag = t.ID.tag(from);
+  t.ID[from] = 0;
+  t.ID.tag(from) = 0;
   t.ID[s] = e;
+  t.ID.tag(s) = tag;
 }
 
 // Expects `add` to stop the run with "too many collisions" and status 128.
