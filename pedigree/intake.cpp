@@ -1,9 +1,18 @@
-// Pedigree file intake: a counting pass, a pass that codes every individual with a record, and
-// a pass that codes the real parents and fills PED.
+// Pedigree file intake: a counting pass, a pass that codes every individual with a record (both
+// on the same reads), and a pass that codes the real parents and fills PED.
 #include "pedigree/intake.hpp"
 
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "records/error.hpp"
@@ -28,9 +37,10 @@ std::string unknown_parent_setting_fault(const INSTRUCTIONS_T& ins) {
 
 // One field of a record read ahead: its text as read and its key made ready for IDTABLE.
 struct AheadField {
-  std::string text;  // 25 characters; empty when the field is outside the record
-  PreparedTextKey key;
+  std::array<char, LENID> text;  // as read; unused when the field is outside the record
   bool ready = false;  // `key` holds `text`; a parent that is plainly unknown is not prepared
+  PreparedTextKey key;
+  std::string_view id() const { return {text.data(), text.size()}; }
 };
 
 // A record read ahead of its table operations: its number in the pass and the fields that the
@@ -40,91 +50,227 @@ struct AheadRecord {
   AheadField field[3];
 };
 
-// The read-ahead: a record's keys are prepared and their first slots prefetched when it is
-// read; from kStepLag records later on, each read takes the fetching of their walks one step
-// further; the record's operations run kDepth records after its read. A record of parsing
-// covers the latency of each step; more records in flight would ask the memory system for
-// more lines at once than it can fetch.
+// Records read in a row, handed from the reader to the table work at once: one block of
+// memory, so that the table work reads them as a stream.
+struct RecordBlock {
+  std::vector<AheadRecord> records;  // the first `count` are in use
+  std::size_t count = 0;
+  bool last = false;         // the pass ends after these records
+  std::exception_ptr error;  // what the read after the last record threw, if it threw
+};
+
+// The blocks of one pass between the reader thread and the table work: a fixed set, each
+// either free (for the reader to fill) or full (for the table work), handed over in order.
+class BlockQueue {
+ public:
+  BlockQueue(std::size_t blocks, std::size_t records) : blocks_(blocks) {
+    for (RecordBlock& b : blocks_) {
+      b.records.resize(records);
+      free_.push_back(&b);
+    }
+  }
+  // The reader: a free block, or nullptr once the table work has stopped the pass.
+  RecordBlock* take_free() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+    if (stopped_) return nullptr;
+    RecordBlock* b = free_.front();
+    free_.pop_front();
+    return b;
+  }
+  // The reader: hands over a filled block.
+  void put_full(RecordBlock* b) {
+    {
+      const std::lock_guard lock(mutex_);
+      full_.push_back(b);
+    }
+    changed_.notify_all();
+  }
+  // The table work: the next filled block, waiting for it.
+  RecordBlock* take_full() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty(); });
+    RecordBlock* b = full_.front();
+    full_.pop_front();
+    return b;
+  }
+  // The table work: gives back a block whose records it has taken.
+  void put_free(RecordBlock* b) {
+    {
+      const std::lock_guard lock(mutex_);
+      free_.push_back(b);
+    }
+    changed_.notify_all();
+  }
+  // The table work: tells the reader to end (at the end of the pass, or when the run ends).
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::vector<RecordBlock> blocks_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RecordBlock*> free_, full_;
+  bool stopped_ = false;
+};
+
+// The read-ahead of the table work: a record's first slots are prefetched when it enters the
+// window; from kStepLag records later on, each new record takes the fetching of the walks of
+// the older ones one step further; the record's operations run kDepth records after it
+// entered. More records in flight would ask the memory system for more lines at once than it
+// can fetch.
 constexpr std::size_t kDepth = 8;
 constexpr std::size_t kStepLag = 2;
 constexpr std::size_t kRing = 16;  // more than kDepth: the record handed out stays valid
 static_assert(kRing > kDepth && kStepLag < kDepth);
+// Blocks of a pass read on a thread of its own.
+constexpr std::size_t kBlocks = 4;
+// File size from which a pass reads on a thread of its own, when the reading is automatic.
+constexpr std::uintmax_t kThreadFrom = 1 << 20;
 
 // The record reader of the three passes: one item per field of PEDIGREERECORD, built once.
-// Reads records ahead of the table operations; every read is the one the pass would make, in
-// the same order, so that the records and PEDIGREERECORD are as if each record were handled as
-// soon as it is read.
-struct PedigreeReader {
-  RUNSTATE_T& RS;
-  rec::InStream& in;
-  std::vector<rec::Item> items;
-  std::int32_t n = 0;  // records read in the current pass
-  bool ended = false;  // a read of the current pass did not succeed
-  std::vector<AheadRecord> ring = std::vector<AheadRecord>(kRing);
-  std::size_t first = 0;   // the next record to hand out
-  std::size_t queued = 0;  // records read and not yet handed out
-
-  PedigreeReader(RUNSTATE_T& rs, rec::InStream& stream) : RS(rs), in(stream) {
-    items.reserve(static_cast<std::size_t>(RS.NFIELDS));
+// Reads the records of a pass in blocks ahead of the table operations, on a thread of its own
+// or in turn with them; every read is the one the pass would make, in the same order, so that
+// the records and PEDIGREERECORD are as if each record were handled as soon as it is read,
+// and what a read throws reaches the table work after the records before it.
+//
+// While a pass runs on the thread, the thread alone reads the file, PEDIGREERECORD and n; the
+// table work reads only the records handed over, and everything else of RS is its own.
+class PedigreeReader {
+ public:
+  PedigreeReader(RUNSTATE_T& rs, rec::InStream& stream, const IntakeReading& reading)
+      : RS(rs), in(stream), name_(stream.name()), reading_(reading) {
+    items_.reserve(static_cast<std::size_t>(RS.NFIELDS));
     for (std::int32_t k = 1; k <= RS.NFIELDS; ++k) {
-      items.push_back(rec::Item::text(RS.PEDIGREERECORD[static_cast<std::size_t>(k)], LENID));
+      items_.push_back(rec::Item::text(RS.PEDIGREERECORD[static_cast<std::size_t>(k)], LENID));
     }
   }
-  // Starts a pass at the first record.
-  void start_pass() {
+  ~PedigreeReader() { end_pass(); }
+  PedigreeReader(const PedigreeReader&) = delete;
+  PedigreeReader& operator=(const PedigreeReader&) = delete;
+
+  // Records read in the pass so far (once the pass has ended, all of them).
+  std::int32_t records() const { return n_; }
+  // The name of the file, for messages.
+  const std::string& name() const { return name_; }
+
+  // Starts a pass whose records keep the fields `fields[0..count-1]` (field 0 the individual,
+  // the others parents).
+  void start_pass(std::vector<std::int32_t> fields) {
+    end_pass();
     in.rewind();
-    n = 0;
-    ended = false;
-    first = queued = 0;
+    n_ = 0;
+    ended_ = false;
+    fields_ = std::move(fields);
+    width_ = RS.IDTABLE.STORED.width();
+    first_ = queued_ = 0;
+    const std::size_t per_block = reading_.block > 0 ? reading_.block : 1;
+    const bool thread = reading_.thread == IntakeReading::Thread::Always ||
+                        (reading_.thread == IntakeReading::Thread::Automatic && large_file());
+    // The window holds records of up to kDepth / per_block + 2 blocks; the reader needs one more.
+    queue_ = std::make_unique<BlockQueue>(kDepth / per_block + (thread ? kBlocks : 3), per_block);
+    block_ = nullptr;
+    pos_ = 0;
+    done_ = false;
+    release_ = nullptr;
+    error_ = nullptr;
+    if (thread) thread_ = std::thread([this] { read_blocks(); });
   }
+
+  // The next record of the pass, or nullptr at its end; valid until the next call. Rethrows,
+  // after the last record, what the read after it threw.
+  AheadRecord* next_record() {
+    if (release_ != nullptr) queue_->put_free(std::exchange(release_, nullptr));
+    while (queued_ < kDepth && pull(ring_[(first_ + queued_) % kRing])) {
+      AheadRecord& r = *ring_[(first_ + queued_) % kRing].record;
+      for (AheadField& f : r.field) {
+        if (f.ready) prefetch_walk(RS.IDTABLE, f.key);
+      }
+      ++queued_;
+      for (std::size_t j = 0; j + kStepLag < queued_; ++j) {
+        step_walks(*ring_[(first_ + j) % kRing].record);
+      }
+    }
+    if (queued_ == 0) {
+      end_pass();
+      if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+      return nullptr;
+    }
+    const Ahead& a = ring_[first_];
+    first_ = (first_ + 1) % kRing;
+    --queued_;
+    release_ = a.release;  // given back at the next call, when the record is done with
+    return a.record;
+  }
+
+  // Copies field `field` (the setting `setting`) of record `r` into IDBUF; a field outside the
+  // record ends the run.
+  void field_to_idbuf(const AheadRecord& r, int k, std::int32_t field, const char* setting) {
+    if (field < 1 || field > RS.NFIELDS) {
+      rec::fail(rec::EXIT_INPUT_CONTENT, name_ + ": record " + std::to_string(r.n) + ": " +
+                                             setting + " " + std::to_string(field) +
+                                             " is outside the " + std::to_string(RS.NFIELDS) +
+                                             " field(s) of the pedigree records");
+    }
+    RS.IDBUF.assign(r.field[k].id());
+  }
+
+ private:
   // Reads the next record into PEDIGREERECORD; false ends the pass (end of file or a bad record).
   bool next() {
-    if (ended) return false;
-    if (!rec::read_free(in, items).ok()) {
-      ended = true;
+    if (ended_) return false;
+    if (!rec::read_free(in, items_).ok()) {
+      ended_ = true;
       return false;
     }
-    ++n;
+    ++n_;
     return true;
   }
-  // The next record of the pass with the fields `fields[0..count-1]` (field 0 the individual,
-  // the others parents), or nullptr at the end of the pass; valid until the next call. Reads
-  // ahead as the read-ahead above says.
-  AheadRecord* next_ahead(const std::int32_t* fields, int count) {
-    while (queued < kDepth && next()) {
-      read_fields(ring[(first + queued) % kRing], fields, count);
-      ++queued;
-      for (std::size_t j = 0; j + kStepLag < queued; ++j) step_walks(ring[(first + j) % kRing]);
+  // Fills `b` with the next records of the pass, each with its fields and keys prepared; a
+  // throw ends the pass after the records read before it.
+  void fill(RecordBlock& b) {
+    b.count = 0;
+    b.last = false;
+    b.error = nullptr;
+    try {
+      while (b.count < b.records.size()) {
+        if (!next()) {
+          b.last = true;
+          return;
+        }
+        keep_fields(b.records[b.count++]);
+      }
+    } catch (...) {
+      b.error = std::current_exception();
+      b.last = true;
     }
-    if (queued == 0) return nullptr;
-    AheadRecord* r = &ring[first];
-    first = (first + 1) % kRing;
-    --queued;
-    return r;
   }
-  // Keeps the fields of the record just read, each key prepared and its first slot prefetched.
-  void read_fields(AheadRecord& r, const std::int32_t* fields, int count) {
-    const std::int32_t width = RS.IDTABLE.STORED.width();
-    r.n = n;
-    for (int k = 0; k < count; ++k) {
+  // The reader thread: fills blocks until the pass ends or the table work stops it.
+  void read_blocks() {
+    while (RecordBlock* b = queue_->take_free()) {
+      fill(*b);
+      queue_->put_full(b);
+      if (b->last) return;
+    }
+  }
+  // Keeps the fields of the record just read, each key prepared.
+  void keep_fields(AheadRecord& r) {
+    r.n = n_;
+    for (std::size_t k = 0; k < 3; ++k) {
       AheadField& f = r.field[k];
       f.ready = false;
-      if (fields[k] < 1 || fields[k] > RS.NFIELDS) {
-        f.text.clear();
-        continue;
-      }
-      f.text = RS.PEDIGREERECORD[static_cast<std::size_t>(fields[k])];
-      if (k > 0 && plainly_unknown(f.text)) continue;
-      f.key.assign(f.text, width);
+      if (k >= fields_.size()) continue;
+      if (fields_[k] < 1 || fields_[k] > RS.NFIELDS) continue;
+      const std::string& text = RS.PEDIGREERECORD[static_cast<std::size_t>(fields_[k])];
+      text.copy(f.text.data(), LENID);
+      if (k > 0 && plainly_unknown(text)) continue;
+      f.key.assign(text, width_);
       f.ready = true;
-      prefetch_walk(RS.IDTABLE, f.key);
-    }
-    for (int k = count; k < 3; ++k) r.field[k].ready = false;
-  }
-  // Takes the fetching of the walks of the record's keys one step further.
-  void step_walks(AheadRecord& r) const {
-    for (AheadField& f : r.field) {
-      if (f.ready) prefetch_step(RS.IDTABLE, f.key);
     }
   }
   // True when the parent ID is the one code of every unknown parent (a test without effects;
@@ -132,23 +278,79 @@ struct PedigreeReader {
   bool plainly_unknown(std::string_view id) const {
     return RS.INS.BASEPOPTYPE == 1 && rec::trim_right(id) == rec::trim_right(RS.INS.UNKNOWNCODE);
   }
-  // Copies field `field` (the setting `setting`) of record `r` into IDBUF; a field outside the
-  // record ends the run.
-  void field_to_idbuf(const AheadRecord& r, int k, std::int32_t field, const char* setting) {
-    if (field < 1 || field > RS.NFIELDS) {
-      rec::fail(rec::EXIT_INPUT_CONTENT, in.name() + ": record " + std::to_string(r.n) + ": " +
-                                             setting + " " + std::to_string(field) +
-                                             " is outside the " + std::to_string(RS.NFIELDS) +
-                                             " field(s) of the pedigree records");
+  // A record in the window, and the block it is the last record of (nullptr if none).
+  struct Ahead {
+    AheadRecord* record = nullptr;
+    RecordBlock* release = nullptr;
+  };
+  // Puts the next record of the pass into `slot`; false at the end of the pass. A block is
+  // given back once its last record is done with (next_record), or at once when it has none.
+  bool pull(Ahead& slot) {
+    while (block_ == nullptr || pos_ == block_->count) {
+      if (done_) return false;
+      if (block_ != nullptr) {
+        done_ = block_->last;
+        if (done_) error_ = block_->error;
+        if (block_->count == 0) queue_->put_free(block_);
+        block_ = nullptr;
+        if (done_) return false;
+      }
+      if (thread_.joinable()) {
+        block_ = queue_->take_full();
+      } else {
+        block_ = queue_->take_free();
+        fill(*block_);
+      }
+      pos_ = 0;
     }
-    RS.IDBUF.assign(r.field[k].text);
+    slot.record = &block_->records[pos_++];
+    slot.release = pos_ == block_->count ? block_ : nullptr;
+    return true;
   }
+  // Takes the fetching of the walks of the record's keys one step further.
+  void step_walks(AheadRecord& r) const {
+    for (AheadField& f : r.field) {
+      if (f.ready) prefetch_step(RS.IDTABLE, f.key);
+    }
+  }
+  // True when the file is large enough for a reader thread to pay, on a machine with more
+  // than one core.
+  bool large_file() const {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(name_, ec);
+    return !ec && bytes >= kThreadFrom && std::thread::hardware_concurrency() > 1;
+  }
+  // Stops and joins the reader thread of the pass, if there is one.
+  void end_pass() {
+    if (queue_) queue_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  RUNSTATE_T& RS;
+  rec::InStream& in;
+  const std::string name_;
+  const IntakeReading reading_;
+  std::vector<rec::Item> items_;
+  std::int32_t n_ = 0;  // records read in the current pass
+  bool ended_ = false;  // a read of the current pass did not succeed
+  std::vector<std::int32_t> fields_;
+  std::int32_t width_ = 0;  // key length of IDTABLE
+  std::unique_ptr<BlockQueue> queue_;
+  std::thread thread_;
+  RecordBlock* block_ = nullptr;    // the block whose records are being taken
+  std::size_t pos_ = 0;             // its next record
+  bool done_ = false;               // the pass's last block has been taken
+  RecordBlock* release_ = nullptr;  // to give back: its last record was handed out last
+  std::exception_ptr error_;        // what the read after the pass's last record threw
+  std::array<Ahead, kRing> ring_;
+  std::size_t first_ = 0;   // the next record of the ring to hand out
+  std::size_t queued_ = 0;  // records in the ring not yet handed out
 };
 
 // Adds field k of record r (in IDBUF) to IDTABLE, with its prepared key when it has one.
 void add_field(RUNSTATE_T& RS, AheadField& f, std::int32_t* KEYINDEX, bool* ISNEW) {
   if (!f.ready) {
-    f.key.assign(f.text, RS.IDTABLE.STORED.width());
+    f.key.assign(f.id(), RS.IDTABLE.STORED.width());
     f.ready = true;
   }
   ADD_TABLECHAR_T(RS.IDTABLE, f.key, KEYINDEX, ISNEW);
@@ -210,6 +412,10 @@ bool REALPARENT(RUNSTATE_T& RS, std::string_view ANIMAL) {
 }
 
 void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
+  READ_PEDIGREE_FILE(RS, IntakeReading{});
+}
+
+void READ_PEDIGREE_FILE(RUNSTATE_T& RS, const IntakeReading& reading) {
   rec::InStream& in = rec::input_unit(rec::UNIT_INPUT);
   rec::OutStream& log = rec::output_unit(RS.LOGUNIT);
   in.open_read_regular(RS.INS.PEDFILE, rec::EXIT_INPUT_OPEN);
@@ -217,13 +423,32 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   GETNUMBERFIELDSINRECORD(in, RS.NFIELDS);
   RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string(LENID, ' '));
   RS.IDBUF.assign(LENID, ' ');
-  PedigreeReader reader(RS, in);
+  PedigreeReader reader(RS, in, reading);
 
-  // First pass: the number of records sizes the pedigree tables.
-  reader.start_pass();
-  while (reader.next()) {
+  // First pass: the number of records sizes the pedigree tables. The same reads serve the
+  // second pass, in which every individual with a record gets its code and duplicates keep the
+  // first: its table operations run here, in their order, and what it writes (its duplicate
+  // lines after the count and the tables) waits until the count is known; so does anything its
+  // work throws, which ends the run after the duplicate lines before it.
+  reader.start_pass({RS.INS.FIELDANIM});
+  std::vector<std::int32_t> duplicate_records;
+  std::string duplicate_ids;  // 25 characters each
+  std::exception_ptr second_pass_failure;
+  while (AheadRecord* r = reader.next_record()) {
+    if (second_pass_failure) continue;
+    try {
+      reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
+      bool is_new = false;
+      add_field(RS, r->field[0], nullptr, &is_new);
+      if (!is_new) {
+        duplicate_records.push_back(r->n);
+        duplicate_ids += RS.IDBUF;
+      }
+    } catch (...) {
+      second_pass_failure = std::current_exception();
+    }
   }
-  RS.NREC = reader.n;
+  RS.NREC = reader.records();
   rec::write_free(log, {" Number of individuals with a record in the pedigree file: ", RS.NREC});
 
   // One tenth of headroom for parents without a record, computed in single precision.
@@ -231,28 +456,22 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
   RS.PED.create(RS.MAXANIM);
   RS.IPED.create(RS.MAXANIM);
 
-  // Second pass: every individual with a record gets its code, duplicates keep the first.
+  // Second pass, as far as it writes: its progress line, then its duplicate lines.
   rec::write_free(rec::console(), {" Reading & storing individuals from pedigree ..."});
-  reader.start_pass();
-  const std::int32_t individual[1] = {RS.INS.FIELDANIM};
-  while (AheadRecord* r = reader.next_ahead(individual, 1)) {
-    reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
-    bool is_new = false;
-    add_field(RS, r->field[0], nullptr, &is_new);
-    if (!is_new) {
-      rec::write_free(log, {" Duplicate ID in pedigree file. Check ", rec::trim_right(RS.IDBUF),
-                            " in record ", r->n});
-      --RS.NREC;
-    }
+  for (std::size_t d = 0; d < duplicate_records.size(); ++d) {
+    RS.IDBUF.assign(duplicate_ids, d * LENID, LENID);
+    rec::write_free(log, {" Duplicate ID in pedigree file. Check ", rec::trim_right(RS.IDBUF),
+                          " in record ", duplicate_records[d]});
+    --RS.NREC;
   }
+  if (second_pass_failure) std::rethrow_exception(second_pass_failure);
 
   // Third pass: real parents are coded, those without a record after every individual.
   rec::write_free(rec::console(), {" Reading & storing parents from pedigree ..."});
   RS.NPARNOREC = 0;
-  reader.start_pass();
+  reader.start_pass({RS.INS.FIELDANIM, RS.INS.FIELDSIRE, RS.INS.FIELDDAM});
   bool setting_checked = false;
-  const std::int32_t family[3] = {RS.INS.FIELDANIM, RS.INS.FIELDSIRE, RS.INS.FIELDDAM};
-  while (AheadRecord* r = reader.next_ahead(family, 3)) {
+  while (AheadRecord* r = reader.next_record()) {
     reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
     std::int32_t i = 0;
     add_field(RS, r->field[0], &i, nullptr);
@@ -261,7 +480,7 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
     if (!setting_checked) {
       if (const std::string fault = unknown_parent_setting_fault(RS.INS); !fault.empty()) {
         rec::fail(rec::EXIT_INPUT_CONTENT,
-                  in.name() + ": record " + std::to_string(r->n) + ": " + fault);
+                  reader.name() + ": record " + std::to_string(r->n) + ": " + fault);
       }
       setting_checked = true;
     }
@@ -282,7 +501,7 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS) {
         std::string(rec::trim(RS.INS.PEDFILE)) + ": " + std::to_string(RS.NANIM) +
         " individuals coded but the pedigree tables hold " + std::to_string(RS.MAXANIM) +
         " rows: " + std::to_string(RS.NPARNOREC) +
-        " parents without a record exceed the headroom for " + std::to_string(reader.n) +
+        " parents without a record exceed the headroom for " + std::to_string(reader.records()) +
         " records");
   }
 }

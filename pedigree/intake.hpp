@@ -1,6 +1,7 @@
 // Pedigree file intake: three passes that code every individual and every real parent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,11 +17,22 @@ struct PEDIGREE_ROWS_EXCEEDED : rec::RunError {
       : rec::RunError(rec::EXIT_TOO_MANY_ANIMALS, message) {}
 };
 
+// How the two passes that code individuals read their records ahead of the table work: on a
+// thread of their own (automatic: for large files on a machine with more than one core), and
+// how many records they hand over at a time. Only the speed depends on it.
+struct IntakeReading {
+  enum class Thread { Automatic, Never, Always };
+  Thread thread = Thread::Automatic;
+  std::size_t block = 256;
+};
+
 // Step 5 of the run: reads PEDFILE on stream 11 in three passes, fills IDTABLE and PED, sets
 // NFIELDS, NREC, MAXANIM, NPARNOREC and NANIM, creates IPED; writes the two console progress
 // lines and every log line of the intake. Throws PEDIGREE_ROWS_EXCEEDED when NANIM exceeds
 // MAXANIM.
 void READ_PEDIGREE_FILE(RUNSTATE_T& RS);
+// The same, reading ahead as `reading` says.
+void READ_PEDIGREE_FILE(RUNSTATE_T& RS, const IntakeReading& reading);
 
 // Counts the fields of the first line of the open file `in` (its first 1000 characters) into
 // `n`, and rewinds the file.

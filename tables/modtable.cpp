@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "records/text.hpp"
 #include "tables/tableengine.hpp"
 
 using tables_detail::SmallBuffer;
@@ -98,10 +97,33 @@ std::int32_t GETINDEX_TABLECHAR_T(const TABLECHAR_T& THIS, std::string_view key)
 }
 
 void PreparedTextKey::assign(std::string_view key, std::int32_t width) {
-  rec::assign_fit(stored_, key, static_cast<std::size_t>(width > 0 ? width : 0));
-  words_.resize(text_word_count(stored_));
-  text_words(stored_, words_.data());
-  first_ = tables_detail::first_hash(words_);
+  width_ = width > 0 ? width : 0;
+  const auto n = static_cast<std::size_t>(width_);
+  char* stored = short_;
+  if (width_ > kShort) {
+    long_.resize(n);
+    stored = long_.data();
+  } else {
+    long_.clear();
+  }
+  const std::size_t k = key.size() < n ? key.size() : n;
+  if (k > 0) std::memcpy(stored, key.data(), k);
+  if (k < n) std::memset(stored + k, ' ', n - k);
+  const std::string_view text(stored, n);
+  nwords_ = static_cast<std::int32_t>(text_word_count(text));
+  std::int32_t* words = short_words_;
+  if (width_ > kShort) {
+    long_words_.resize(static_cast<std::size_t>(nwords_));
+    words = long_words_.data();
+  }
+  text_words(text, words);
+  first_ = tables_detail::first_hash(this->words());
+}
+
+PreparedTextKey& PreparedTextKey::operator=(const PreparedTextKey& other) {
+  if (this != &other) assign(other.stored(), other.width_);
+  ahead = other.ahead;
+  return *this;
 }
 
 namespace {

@@ -131,18 +131,32 @@ class PreparedTextKey {
  public:
   ProbeAhead ahead;  // the fetching of the key's walk (prefetch_walk, prefetch_step)
 
+  PreparedTextKey() = default;
+  PreparedTextKey(const PreparedTextKey& other) { *this = other; }
+  PreparedTextKey& operator=(const PreparedTextKey& other);
   // Makes `key` ready for tables whose keys have `width` characters (cut or blank-padded).
   void assign(std::string_view key, std::int32_t width);
   // The key in its stored form.
-  std::string_view stored() const { return stored_; }
+  std::string_view stored() const {
+    return {long_.empty() ? short_ : long_.data(), static_cast<std::size_t>(width_)};
+  }
   // The words hashed at every probe.
-  std::span<const std::int32_t> words() const { return words_; }
+  std::span<const std::int32_t> words() const {
+    return {long_.empty() ? short_words_ : long_words_.data(), static_cast<std::size_t>(nwords_)};
+  }
   // The hash of the first probe, which is also the key's tag.
   std::uint32_t first_hash() const { return first_; }
 
  private:
-  std::string stored_;
-  std::vector<std::int32_t> words_;
+  // Keys up to kShort characters are held in the object itself, so that a batch of prepared
+  // keys is one block of memory.
+  static constexpr std::int32_t kShort = 32;
+  char short_[kShort] = {};
+  std::int32_t short_words_[kShort / 4] = {};
+  std::string long_;  // the stored form of a longer key
+  std::vector<std::int32_t> long_words_;
+  std::int32_t width_ = 0;
+  std::int32_t nwords_ = 0;
   std::uint32_t first_ = 0;
 };
 
