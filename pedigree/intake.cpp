@@ -122,11 +122,11 @@ class BlockQueue {
 // The read-ahead of the table work: a record's first slots are prefetched when it enters the
 // window; from kStepLag records later on, each new record takes the fetching of the walks of
 // the older ones one step further; the record's operations run kDepth records after it
-// entered. More records in flight would ask the memory system for more lines at once than it
-// can fetch.
-constexpr std::size_t kDepth = 8;
-constexpr std::size_t kStepLag = 2;
-constexpr std::size_t kRing = 16;  // more than kDepth: the record handed out stays valid
+// entered. A short window measured best on 1 million records: more records in flight ask the
+// memory system for more lines (and page walks) at once than it can serve.
+constexpr std::size_t kDepth = 4;
+constexpr std::size_t kStepLag = 1;
+constexpr std::size_t kRing = 8;  // more than kDepth: the record handed out stays valid
 static_assert(kRing > kDepth && kStepLag < kDepth);
 // Blocks of a pass read on a thread of its own.
 constexpr std::size_t kBlocks = 4;
