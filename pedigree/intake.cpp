@@ -70,38 +70,13 @@ class BlockQueue {
     }
   }
   // The reader: a free block, or nullptr once the table work has stopped the pass.
-  RecordBlock* take_free() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
-    if (stopped_) return nullptr;
-    RecordBlock* b = free_.front();
-    free_.pop_front();
-    return b;
-  }
+  RecordBlock* take_free() { return take(free_, true); }
   // The reader: hands over a filled block.
-  void put_full(RecordBlock* b) {
-    {
-      const std::lock_guard lock(mutex_);
-      full_.push_back(b);
-    }
-    changed_.notify_all();
-  }
+  void put_full(RecordBlock* b) { put(full_, b); }
   // The table work: the next filled block, waiting for it.
-  RecordBlock* take_full() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !full_.empty(); });
-    RecordBlock* b = full_.front();
-    full_.pop_front();
-    return b;
-  }
+  RecordBlock* take_full() { return take(full_, false); }
   // The table work: gives back a block whose records it has taken.
-  void put_free(RecordBlock* b) {
-    {
-      const std::lock_guard lock(mutex_);
-      free_.push_back(b);
-    }
-    changed_.notify_all();
-  }
+  void put_free(RecordBlock* b) { put(free_, b); }
   // The table work: tells the reader to end (at the end of the pass, or when the run ends).
   void stop() {
     {
@@ -112,6 +87,24 @@ class BlockQueue {
   }
 
  private:
+  // The first block of `from`, waiting for one; nullptr when `stoppable` and stopped.
+  RecordBlock* take(std::deque<RecordBlock*>& from, bool stoppable) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (stoppable && stopped_) || !from.empty(); });
+    if (stoppable && stopped_) return nullptr;
+    RecordBlock* b = from.front();
+    from.pop_front();
+    return b;
+  }
+  // Appends `b` to `to` and wakes the other side.
+  void put(std::deque<RecordBlock*>& to, RecordBlock* b) {
+    {
+      const std::lock_guard lock(mutex_);
+      to.push_back(b);
+    }
+    changed_.notify_all();
+  }
+
   std::vector<RecordBlock> blocks_;
   std::mutex mutex_;
   std::condition_variable changed_;
