@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -172,7 +173,13 @@ class PedigreeReader {
     done_ = false;
     release_ = nullptr;
     error_ = nullptr;
-    if (thread) thread_ = std::thread([this] { read_blocks(); });
+    if (!thread) return;
+    try {
+      thread_ = std::thread([this] { read_blocks(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the pass reads in turn with the table work (the queue has blocks
+      // enough for that too).
+    }
   }
 
   // The next record of the pass, or nullptr at its end; valid until the next call. Rethrows,
