@@ -1,6 +1,9 @@
 // Inbreeding coefficients: the worked example and the cases the walk and the shortcut meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "kinship/inbreeding.hpp"
@@ -75,6 +78,184 @@ TEST(Inbreeding, FullSibMatingWithAncestorsFarApartInCode) {
   const std::vector<double> F = inbreeding(rows);
   for (const auto& [code, f] : want) EXPECT_NEAR(F[code], f, 1e-12) << "code " << code;
   EXPECT_GT(f1, 0.9);
+}
+
+}  // namespace
+
+namespace {
+
+// The walk as written in the design, with its linked list of pending ancestors in decreasing
+// code order: the transcription the coefficients must match to the last bit.
+std::vector<double> literal_walk(const PEDTABLE_T& PED) {
+  const std::int32_t N = PED.rows;
+  std::vector<std::int32_t> POINT(std::size_t(N) + 1, 0);
+  std::vector<double> L(std::size_t(N) + 1, 0.0), D(std::size_t(N) + 1, 0.0);
+  std::vector<double> F(std::size_t(N) + 1, 0.0);
+  F[0] = -1.0;
+  for (std::int32_t i = 1; i <= N; ++i) {
+    const std::int32_t s = PED(i, 1), d = PED(i, 2);
+    D[i] = 0.5 - 0.25 * (F[s] + F[d]);
+    if (s == 0 || d == 0) {
+      F[i] = 0.0;
+      continue;
+    }
+    if (PED(i - 1, 1) == s && PED(i - 1, 2) == d) {
+      F[i] = F[i - 1];
+      continue;
+    }
+    double sum = -1.0;
+    L[i] = 1.0;
+    std::int32_t j = i;
+    while (j != 0) {
+      const double r = 0.5 * L[j];
+      const std::int32_t p = std::max(PED(j, 1), PED(j, 2)), q = std::min(PED(j, 1), PED(j, 2));
+      if (p > 0) {
+        std::int32_t k = j;
+        while (POINT[k] > p) k = POINT[k];
+        L[p] = L[p] + r;
+        if (POINT[k] != p) {
+          POINT[p] = POINT[k];
+          POINT[k] = p;
+        }
+        if (q > 0) {
+          while (POINT[k] > q) k = POINT[k];
+          L[q] = L[q] + r;
+          if (POINT[k] != q) {
+            POINT[q] = POINT[k];
+            POINT[k] = q;
+          }
+        }
+      }
+      sum = sum + (L[j] * L[j]) * D[j];
+      L[j] = 0.0;
+      const std::int32_t next = POINT[j];
+      POINT[j] = 0;
+      j = next;
+    }
+    F[i] = sum;
+  }
+  return F;
+}
+
+// How a random pedigree is drawn: `founders` first; then each individual's parents come from
+// the `window` codes before it (all earlier codes when 0), so that a small window makes a
+// line of many generations; with the given chances a parent is unknown, the sire is the dam,
+// the columns are swapped, or the row repeats the parents of the row before (full sibs).
+struct Shape {
+  const char* what;
+  std::int32_t n, founders, window;
+  double unknown, selfing, swapped, sibs;
+  std::uint32_t seed;
+};
+
+PEDTABLE_T draw(const Shape& c) {
+  std::mt19937 rng(c.seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  kt::Rows rows;
+  for (std::int32_t i = 1; i <= c.n; ++i) {
+    if (i <= c.founders) {
+      rows.push_back({0, 0});
+      continue;
+    }
+    if (u(rng) < c.sibs && rows.back().first != 0) {
+      rows.push_back(rows.back());
+      continue;
+    }
+    const std::int32_t from = c.window > 0 ? std::max(1, i - c.window) : 1;
+    std::uniform_int_distribution<std::int32_t> parent(from, i - 1);
+    std::int32_t s = parent(rng), d = u(rng) < c.selfing ? s : parent(rng);
+    if (u(rng) < c.unknown) (u(rng) < 0.5 ? s : d) = 0;
+    if (u(rng) < c.swapped) std::swap(s, d);
+    rows.push_back({s, d});
+  }
+  return kt::pedigree(rows);
+}
+
+std::vector<double> walked(const PEDTABLE_T& P, unsigned threads) {
+  RUNSTATE_T RS;
+  RS.F.assign(std::size_t(P.rows) + 1, 7.0);
+  MEUWISSENLUO_IN_MEM(RS, P.rows, P, threads);
+  return RS.F;
+}
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> table = {
+      // Wide levels of hundreds of walks, which the threads share out.
+      {"levels of thousands", 12000, 4000, 4000, 0.02, 0.01, 0.5, 0.2, 10},
+      {"wide, parents anywhere", 3000, 1000, 0, 0.02, 0.01, 0.5, 0.1, 1},
+      {"wide, recent parents", 6000, 1500, 1500, 0.02, 0.0, 0.5, 0.2, 2},
+      {"long full-sib runs", 6000, 1000, 1000, 0.0, 0.0, 0.0, 0.7, 3},
+      {"selfing and one unknown parent", 5000, 800, 800, 0.2, 0.3, 0.5, 0.05, 4},
+      // Lines of a few hundred generations: narrow levels, walked as on one thread.
+      {"line of descent", 600, 2, 2, 0.0, 0.0, 0.5, 0.0, 5},
+      {"lines of a few hundred generations", 3000, 4, 12, 0.05, 0.05, 0.5, 0.1, 6},
+      {"one founder selfed", 300, 1, 1, 0.0, 1.0, 0.0, 0.0, 7},
+      {"one individual", 1, 1, 0, 0, 0, 0, 0, 8},
+      {"no individual", 0, 0, 0, 0, 0, 0, 0, 9},
+  };
+  return table;
+}
+
+TEST(Inbreeding, SameBitsAsTheLiteralWalkWithItsOrderedList) {
+  for (const Shape& c : shapes()) {
+    const PEDTABLE_T P = draw(c);
+    const std::vector<double> want = literal_walk(P);
+    EXPECT_TRUE(walked(P, 1) == want) << c.what << ", one thread";
+    EXPECT_TRUE(walked(P, 0) == want) << c.what << ", every core";
+  }
+}
+
+// A wide pedigree then a line of narrow levels; full-sib runs of every length, some with both
+// parents in the wide part and some where it meets the line.
+PEDTABLE_T wide_then_narrow() {
+  Shape wide{"", 5000, 800, 1000, 0.01, 0.01, 0.5, 0.3, 11};
+  kt::Rows rows;
+  const PEDTABLE_T w = draw(wide);
+  for (std::int32_t i = 1; i <= w.rows; ++i) rows.push_back({w(i, 1), w(i, 2)});
+  for (std::int32_t g = 0; g < 40; ++g) {
+    const std::int32_t last = std::int32_t(rows.size());
+    for (std::int32_t k = 0; k <= g % 5; ++k) rows.push_back({last, last - 1 - k});
+  }
+  return kt::pedigree(rows);
+}
+
+// Founders spread one per 64 codes under a complete binary pedigree of ten generations, and
+// 600 individuals whose walks hold every founder pending at once: more than a thread's share
+// of room for its pending ancestors, so those walks are done again alone.
+PEDTABLE_T walks_that_overflow() {
+  kt::Rows rows;
+  std::vector<std::int32_t> gen;
+  for (std::int32_t k = 0; k < 1024; ++k) {
+    rows.insert(rows.end(), 63, {0, 0});
+    rows.push_back({0, 0});
+    gen.push_back(std::int32_t(rows.size()));
+  }
+  while (gen.size() > 2) {
+    std::vector<std::int32_t> next;
+    for (std::size_t k = 0; k < gen.size(); k += 2) {
+      rows.push_back({gen[k], gen[k + 1]});
+      next.push_back(std::int32_t(rows.size()));
+    }
+    gen = next;
+  }
+  for (std::int32_t k = 0; k < 600; ++k)
+    rows.push_back(k % 3 == 2 ? rows.back()
+                   : k % 3    ? std::pair{gen[1], gen[0]}
+                              : std::pair{gen[0], gen[1]});
+  return kt::pedigree(rows);
+}
+
+TEST(Inbreeding, EveryThreadCountGivesTheOneThreadBits) {
+  std::vector<std::pair<const char*, PEDTABLE_T>> cases;
+  for (const Shape& c : shapes()) cases.emplace_back(c.what, draw(c));
+  cases.emplace_back("wide then narrow levels", wide_then_narrow());
+  cases.emplace_back("walks that overflow a thread's room", walks_that_overflow());
+  cases.emplace_back("the shared random pedigree", kt::random_pedigree(5000, 12));
+  for (const auto& [what, P] : cases) {
+    const std::vector<double> one = walked(P, 1);
+    for (const unsigned threads : {2u, 3u, 8u})
+      EXPECT_TRUE(walked(P, threads) == one) << what << ", " << threads << " threads";
+  }
 }
 
 }  // namespace
