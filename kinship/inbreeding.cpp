@@ -119,6 +119,8 @@ class NodeFrontier {
   }
   bool overflowed() const { return false; }
   void clear(std::uint32_t) {}
+  // Nothing to do: adding to L brought the node in.
+  static void prefetch(const WalkNode*) {}
 
  private:
   WalkNode* node_;
@@ -162,6 +164,12 @@ class BlockFrontier {
     return x;
   }
   bool overflowed() const { return in_use_ > max_blocks_; }
+  // Asks for the node of an ancestor just reached, which its visit will read.
+  static void prefetch([[maybe_unused]] const WalkNode* v) {
+#if defined(__GNUC__)
+    __builtin_prefetch(v);
+#endif
+  }
   // Empties the frontier of a walk given up at code `above`.
   void clear(std::uint32_t above) {
     double l;
@@ -200,7 +208,11 @@ bool walk(std::uint32_t i, const WalkNode* node, Frontier& frontier, double& f) 
     const double r = 0.5 * l;
     if (v.p > 0) {
       frontier.add(std::uint32_t(v.p), r);
-      if (v.q > 0) frontier.add(std::uint32_t(v.q), r);
+      Frontier::prefetch(node + v.p);
+      if (v.q > 0) {
+        frontier.add(std::uint32_t(v.q), r);
+        Frontier::prefetch(node + v.q);
+      }
     }
     sum = sum + (l * l) * v.D;
     if (frontier.empty()) break;
