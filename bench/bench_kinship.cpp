@@ -58,7 +58,7 @@ Workload& workload(std::int32_t N, std::int32_t G) {
     w->P = bench::livestock_pedigree(N, G);
     w->ancestors = ancestors_per_individual(w->P, N);
     w->RS.F.assign(std::size_t(N) + 1, 0.0);
-    MEUWISSENLUO_IN_MEM(w->RS, N, w->P);
+    MEUWISSENLUO_IN_MEM(w->RS, N, w->P, 1);
     w->RS.DI.assign(std::size_t(N) + 1, 0.0);
     for (std::int32_t i = 1; i <= N; ++i) {
       const std::int32_t s = w->P(i, 1), d = w->P(i, 2);
@@ -69,19 +69,28 @@ Workload& workload(std::int32_t N, std::int32_t G) {
   return *w;
 }
 
-void BM_Inbreeding(benchmark::State& state) {
+// The walk on `threads` threads (0: every core, as the program runs it).
+void inbreeding_on(benchmark::State& state, unsigned threads) {
   const auto N = std::int32_t(state.range(0)), G = std::int32_t(state.range(1));
   Workload& w = workload(N, G);
   RUNSTATE_T RS;
   RS.F.assign(std::size_t(N) + 1, 0.0);
   for (auto _ : state) {
-    MEUWISSENLUO_IN_MEM(RS, N, w.P);
+    MEUWISSENLUO_IN_MEM(RS, N, w.P, threads);
     benchmark::ClobberMemory();
   }
+  if (RS.F != w.RS.F) state.SkipWithError("coefficients differ from the one-thread walk");
   double mean = 0;
   for (std::int32_t i = 1; i <= N; ++i) mean += RS.F[i];
   state.counters["mean_F"] = mean / N;
   state.counters["ancestors_per_individual"] = w.ancestors;
+}
+
+void BM_Inbreeding(benchmark::State& state) {
+  inbreeding_on(state, 1);
+}
+void BM_InbreedingEveryCore(benchmark::State& state) {
+  inbreeding_on(state, 0);
 }
 
 void BM_InbreedingReference(benchmark::State& state) {
@@ -97,6 +106,26 @@ void BM_InbreedingReference(benchmark::State& state) {
   if (std::memcmp(F.data(), w.RS.F.data(), F.size() * sizeof(double)) != 0)
     state.SkipWithError("coefficients differ from MEUWISSENLUO_IN_MEM");
   state.counters["ancestors_per_individual"] = double(visited) / N;
+}
+
+// Pedigrees that are one line, walked as the program does (every core): range(0) individuals,
+// each the sire of the next with the dam unknown (no walk at all, one individual per level),
+// or, with range(1) set, each the offspring of the two before it (each walk visits every
+// earlier individual).
+void BM_InbreedingLine(benchmark::State& state) {
+  const auto N = std::int32_t(state.range(0));
+  PEDTABLE_T P;
+  P.create(N);
+  for (std::int32_t i = 2; i <= N; ++i) {
+    P(i, 1) = i - 1;
+    if (state.range(1)) P(i, 2) = i - 2;
+  }
+  RUNSTATE_T RS;
+  RS.F.assign(std::size_t(N) + 1, 0.0);
+  for (auto _ : state) {
+    MEUWISSENLUO_IN_MEM(RS, N, P);
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_RelationshipProduct(benchmark::State& state) {
@@ -174,6 +203,12 @@ BENCHMARK(BM_Inbreeding)
     ->Args({1000000, 25})
     ->Args({10000000, 30})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InbreedingEveryCore)
+    ->Args({100000, 25})
+    ->Args({1000000, 25})
+    ->Args({10000000, 30})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InbreedingLine)->Args({1000000, 0})->Args({20000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InbreedingReference)
     ->Args({100000, 25})
     ->Args({1000000, 25})
