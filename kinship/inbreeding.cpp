@@ -338,7 +338,7 @@ class Crew {
 };
 
 // A level gets one thread per this many walks, so a thread's share outweighs its waking.
-constexpr std::int64_t kWalksPerThread = 64;
+constexpr std::uint32_t kWalksPerThread = 64;
 
 // Settles individuals list[0..count) (every individual when list is null: codes 1..count) in
 // that order on the calling thread, with L in the node array; each needs only individuals
@@ -433,10 +433,10 @@ void MEUWISSENLUO_IN_MEM(RUNSTATE_T& RS, std::int32_t N, const PEDTABLE_T& PED, 
   // The levels, and the walks at each. When no level has walks enough for two threads, the
   // individuals are settled in code order as on one thread.
   std::vector<std::int32_t> depth(n + 1);
-  std::vector<std::size_t> first;  // first[k]: individuals at level k, then the first position
-  std::vector<std::int64_t> walks;
+  std::vector<std::uint32_t> first;  // first[k]: individuals at level k, then the first position
+  std::vector<std::uint32_t> walks;
   depth[0] = -1;
-  std::int64_t widest = 0;
+  std::uint32_t widest = 0;
   for (std::int32_t i = 1; i <= N; ++i) {
     const std::int32_t s = PED(i, 1), d = PED(i, 2);
     const std::int32_t k = 1 + std::max(depth[s], depth[d]);
@@ -450,15 +450,17 @@ void MEUWISSENLUO_IN_MEM(RUNSTATE_T& RS, std::int32_t N, const PEDTABLE_T& PED, 
   }
   if (widest < 2 * kWalksPerThread) {
     std::vector<std::int32_t>().swap(depth);
+    std::vector<std::uint32_t>().swap(first);
+    std::vector<std::uint32_t>().swap(walks);
     settle_alone(w, nullptr, n, pending);
     return;
   }
-  std::size_t at = 0;
-  for (std::size_t& f : first) at += std::exchange(f, at);
-  first.push_back(n);
+  std::uint32_t at = 0;
+  for (std::uint32_t& f : first) at += std::exchange(f, at);
+  first.push_back(std::uint32_t(n));
   std::vector<std::int32_t> members(n);
   {
-    std::vector<std::size_t> place(first);
+    std::vector<std::uint32_t> place(first);
     for (std::int32_t i = 1; i <= N; ++i) members[place[std::size_t(depth[i])]++] = i;
   }
   std::vector<std::int32_t>().swap(depth);
@@ -470,7 +472,7 @@ void MEUWISSENLUO_IN_MEM(RUNSTATE_T& RS, std::int32_t N, const PEDTABLE_T& PED, 
   for (std::size_t k = 0; k + 1 < first.size(); ++k) {
     const std::int32_t* level = members.data() + first[k];
     const std::size_t count = first[k + 1] - first[k];
-    unsigned t = unsigned(std::min<std::int64_t>(threads, walks[k] / kWalksPerThread));
+    unsigned t = std::min(threads, walks[k] / kWalksPerThread);
     if (t > 1) {
       while (walkers.size() < t) walkers.push_back(std::make_unique<Walker>(n, max_blocks));
       crew.start(t - 1);
