@@ -205,16 +205,19 @@ TEST(Inbreeding, SameBitsAsTheLiteralWalkWithItsOrderedList) {
   }
 }
 
-// A wide pedigree then a line of narrow levels; full-sib runs of every length, some with both
-// parents in the wide part and some where it meets the line.
+// A wide pedigree with full-sib runs of every length, then a line of narrow levels, fewer
+// individuals than threads, each a run of full sibs coded right after the level before.
 PEDTABLE_T wide_then_narrow() {
   Shape wide{"", 5000, 800, 1000, 0.01, 0.01, 0.5, 0.3, 11};
   kt::Rows rows;
   const PEDTABLE_T w = draw(wide);
   for (std::int32_t i = 1; i <= w.rows; ++i) rows.push_back({w(i, 1), w(i, 2)});
   for (std::int32_t g = 0; g < 40; ++g) {
+    // A level of g % 5 + 1 full sibs, coded right after the level before; every second
+    // generation one more individual, with another dam, shares the level.
     const std::int32_t last = std::int32_t(rows.size());
-    for (std::int32_t k = 0; k <= g % 5; ++k) rows.push_back({last, last - 1 - k});
+    rows.insert(rows.end(), std::size_t(g % 5 + 1), {last, last - 1});
+    if (g % 2) rows.push_back({last, last - 2});
   }
   return kt::pedigree(rows);
 }
