@@ -30,20 +30,25 @@ class PendingCodes {
     } while (bits > 1);
   }
   bool empty() const { return level_.back()[0] == 0; }
-  // Adds code c (harmless when it is there already): its bit and the bits of its words above.
-  // Setting them all costs less than a branch on whether they are set already, which goes
-  // either way as often as not.
+  // Adds code c (harmless when it is there already): its bit, and the bits of its words above
+  // as far as the first word that held a code before, whose bits above are set already.
   void insert(std::uint32_t c) {
-    bottom(c) |= std::uint64_t(1) << (c & 63);
-    mark_above(c);
+    std::uint64_t& w = bottom(c);
+    const std::uint64_t before = w;
+    w = before | (std::uint64_t(1) << (c & 63));
+    if (before == 0) mark_above(c);
   }
   // The bottom word of code c.
   std::uint64_t& bottom(std::uint32_t c) { return level_[0][c >> 6]; }
-  // Sets the bits above the bottom word of c.
+  // Sets the bits above the bottom word of c, which has just got its first code, as far as
+  // the first word that held a code before.
   void mark_above(std::uint32_t c) {
     for (std::size_t h = 1; h < level_.size(); ++h) {
       c >>= 6;
-      level_[h][c >> 6] |= std::uint64_t(1) << (c & 63);
+      std::uint64_t& w = level_[h][c >> 6];
+      const std::uint64_t before = w;
+      w = before | (std::uint64_t(1) << (c & 63));
+      if (before != 0) return;
     }
   }
   // Removes and returns the largest code below `above`, which is larger than every code in the
