@@ -474,7 +474,18 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS, const IntakeReading& reading) {
   while (AheadRecord* r = reader.next_record()) {
     reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
     std::int32_t i = 0;
-    add_field(RS, r->field[0], &i, nullptr);
+    bool is_new = false;
+    add_field(RS, r->field[0], &i, &is_new);
+    if (is_new) {
+      // A null ID field keeps the value read before it, which at the first record of this pass
+      // is what the end of the individuals pass left: an individual that pass never had, and
+      // that has no row in PED.
+      rec::fail(rec::EXIT_INPUT_CONTENT,
+                reader.name() + ": record " + std::to_string(r->n) + ": individual " +
+                    std::string(rec::trim_right(RS.IDBUF)) +
+                    " was not read as an individual before (a null ID field keeps the value "
+                    "read before it)");
+    }
 
     reader.field_to_idbuf(*r, 1, RS.INS.FIELDSIRE, "FIELDSIRE");
     if (!setting_checked) {

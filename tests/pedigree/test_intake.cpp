@@ -274,6 +274,17 @@ TEST_F(PedigreeIntake, UnreadableRecordEndsEachPass) {
   EXPECT_LT(code("D"), 0);
 }
 
+TEST_F(PedigreeIntake, NullIdAtTheFirstRecordOfTheParentsPass) {
+  // A null ID field keeps the value read before it: blank in the individuals pass, but in the
+  // parents pass the B that the unreadable end of the individuals pass left. B has no row of its
+  // own, so the run ends instead of coding it (which wrote past the pedigree tables).
+  write_file("ped.txt", ",S 0 0\nB\n'\n");
+  const rec::RunError e = run_error([&] { console_of([&] { READ_PEDIGREE_FILE(RS); }); });
+  EXPECT_EQ(e.status(), rec::EXIT_INPUT_CONTENT);
+  const std::string what = e.what();
+  EXPECT_EQ(what.rfind("ped.txt: record 1: individual B ", 0), 0u) << what;
+}
+
 TEST_F(PedigreeIntake, HeadroomForParentsWithoutRecord) {
   // 100 records without duplicates give 110 rows: 10 parents without a record fit, 11 do not.
   for (const int parents : {10, 11}) {
