@@ -4,7 +4,6 @@
 
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -60,11 +59,34 @@ struct RecordBlock {
   std::exception_ptr error;  // what the read after the last record threw, if it threw
 };
 
+// Blocks in the order they were handed over, with room for all of them from the start. So the
+// reader thread allocates nothing in a pass (unless a record outgrows the stream's buffer) and
+// takes no memory of its own, such as an allocator arena, beside the main thread's.
+class BlockFifo {
+ public:
+  explicit BlockFifo(std::size_t capacity) : slot_(capacity) {}
+  bool empty() const { return count_ == 0; }
+  RecordBlock* front() const { return slot_[first_]; }
+  void pop_front() {
+    first_ = (first_ + 1) % slot_.size();
+    --count_;
+  }
+  void push_back(RecordBlock* b) {
+    slot_[(first_ + count_) % slot_.size()] = b;
+    ++count_;
+  }
+
+ private:
+  std::vector<RecordBlock*> slot_;
+  std::size_t first_ = 0, count_ = 0;
+};
+
 // The blocks of one pass between the reader thread and the table work: a fixed set, each
 // either free (for the reader to fill) or full (for the table work), handed over in order.
 class BlockQueue {
  public:
-  BlockQueue(std::size_t blocks, std::size_t records) : blocks_(blocks) {
+  BlockQueue(std::size_t blocks, std::size_t records)
+      : blocks_(blocks), free_(blocks), full_(blocks) {
     for (RecordBlock& b : blocks_) {
       b.records.resize(records);
       free_.push_back(&b);
@@ -89,7 +111,7 @@ class BlockQueue {
 
  private:
   // The first block of `from`, waiting for one; nullptr when `stoppable` and stopped.
-  RecordBlock* take(std::deque<RecordBlock*>& from, bool stoppable) {
+  RecordBlock* take(BlockFifo& from, bool stoppable) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return (stoppable && stopped_) || !from.empty(); });
     if (stoppable && stopped_) return nullptr;
@@ -98,7 +120,7 @@ class BlockQueue {
     return b;
   }
   // Appends `b` to `to` and wakes the other side.
-  void put(std::deque<RecordBlock*>& to, RecordBlock* b) {
+  void put(BlockFifo& to, RecordBlock* b) {
     {
       const std::lock_guard lock(mutex_);
       to.push_back(b);
@@ -109,7 +131,7 @@ class BlockQueue {
   std::vector<RecordBlock> blocks_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<RecordBlock*> free_, full_;
+  BlockFifo free_, full_;
   bool stopped_ = false;
 };
 
@@ -122,8 +144,22 @@ constexpr std::size_t kDepth = 4;
 constexpr std::size_t kStepLag = 1;
 constexpr std::size_t kRing = 8;  // more than kDepth: the record handed out stays valid
 static_assert(kRing > kDepth && kStepLag < kDepth);
-// Blocks of a pass read on a thread of its own.
-constexpr std::size_t kBlocks = 4;
+// Blocks of a pass, `per_block` records each. The ring's records (kDepth waiting and the one
+// handed out) lie in at most kDepth / per_block + 2 blocks, none free until its last record is
+// done with; the reader needs one block more to fill, or it would wait forever for a free one,
+// and a reader thread gets one more again to read ahead into.
+constexpr std::size_t queue_blocks(std::size_t per_block, bool thread) {
+  return kDepth / per_block + 2 + 1 + (thread ? 1 : 0);
+}
+// The blocks that kDepth + 1 records in a row can lie in, counted directly for each block size
+// (from kDepth + 1 records a block, two at most); the queue has more, with or without a thread.
+static_assert([] {
+  for (std::size_t per_block = 1; per_block <= kDepth + 1; ++per_block) {
+    const std::size_t spanned = (kDepth + per_block - 1) / per_block + 1;
+    if (queue_blocks(per_block, false) <= spanned) return false;
+  }
+  return true;
+}());
 // File size from which a pass reads on a thread of its own, when the reading is automatic.
 constexpr std::uintmax_t kThreadFrom = 1 << 20;
 
@@ -166,8 +202,7 @@ class PedigreeReader {
     const std::size_t per_block = reading_.block > 0 ? reading_.block : 1;
     const bool thread = reading_.thread == IntakeReading::Thread::Always ||
                         (reading_.thread == IntakeReading::Thread::Automatic && large_file());
-    // The window holds records of up to kDepth / per_block + 2 blocks; the reader needs one more.
-    queue_ = std::make_unique<BlockQueue>(kDepth / per_block + (thread ? kBlocks : 3), per_block);
+    queue_ = std::make_unique<BlockQueue>(queue_blocks(per_block, thread), per_block);
     block_ = nullptr;
     pos_ = 0;
     done_ = false;

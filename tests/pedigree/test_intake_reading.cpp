@@ -12,6 +12,7 @@
 #include "phase_workdir.hpp"
 #include "records/freeformat.hpp"
 #include "records/text.hpp"
+#include "support/failing_allocator.hpp"
 #include "support/files.hpp"
 
 namespace {
@@ -270,6 +271,23 @@ TEST_F(IntakeReadAhead, ErrorsKeepTheirPlace) {
       });
       EXPECT_TRUE(got == expected) << r.name << ": " << got.message;
     }
+  }
+}
+
+// The reader thread allocates nothing in a pass, whatever the size of its blocks, so that it
+// takes no memory of its own (an allocator arena) beside the main thread's.
+TEST_F(IntakeReadAhead, TheReaderThreadAllocatesNothing) {
+  const std::string file = random_pedigree(5, 3000, "");
+  for (const Reading& r : readings()) {
+    if (r.reading.thread != ::IntakeReading::Thread::Always) continue;
+    long elsewhere = -1;
+    const Outcome o = run(file, 4, [&](RUNSTATE_T& rs) {
+      const support::FailingAllocations counted;
+      READ_PEDIGREE_FILE(rs, r.reading);
+      elsewhere = counted.elsewhere();
+    });
+    EXPECT_EQ(o.status, 0) << r.name << ": " << o.message;
+    EXPECT_EQ(elsewhere, 0) << r.name;
   }
 }
 
