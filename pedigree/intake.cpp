@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "pedigree/cpus.hpp"
 #include "records/error.hpp"
 #include "records/freeformat.hpp"
 #include "records/text.hpp"
@@ -353,7 +354,7 @@ class PedigreeReader {
   bool large_file() const {
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(name_, ec);
-    return !ec && bytes >= kThreadFrom && std::thread::hardware_concurrency() > 1;
+    return !ec && bytes >= kThreadFrom && usable_cpus() > 1;
   }
   // Stops and joins the reader thread of the pass, if there is one.
   void end_pass() {
