@@ -38,7 +38,7 @@ std::string unknown_parent_setting_fault(const INSTRUCTIONS_T& ins) {
 
 // One field of a record read ahead: its text as read and its key made ready for IDTABLE.
 struct AheadField {
-  std::array<char, LENID> text;  // as read; unused when the field is outside the record
+  std::array<char, LENID> text;  // as read, blank-padded; unused when outside the record
   bool ready = false;  // `key` holds `text`; a parent that is plainly unknown is not prepared
   PreparedTextKey key;
   std::string_view id() const { return {text.data(), text.size()}; }
@@ -49,6 +49,9 @@ struct AheadField {
 struct AheadRecord {
   std::int32_t n = 0;
   AheadField field[3];
+  // At record 1: the first of the ID, sire and dam fields (0, 1, 2) that the record left null,
+  // with no value before it to keep; -1 when none did, and at every later record.
+  int null_field = -1;
 };
 
 // Records read in a row, handed from the reader to the table work at once: one block of
@@ -244,6 +247,17 @@ class PedigreeReader {
     return a.record;
   }
 
+  // Ends the run when record `r` is the first and left its ID, sire or dam field null: a null
+  // keeps the value read before it, and the first record has none.
+  void check_first_record(const AheadRecord& r) const {
+    if (r.null_field < 0) return;
+    static constexpr const char* kNames[3] = {"ID", "sire", "dam"};
+    rec::fail(rec::EXIT_INPUT_CONTENT,
+              name_ + ": record " + std::to_string(r.n) + ": the " + kNames[r.null_field] +
+                  " field (field " + std::to_string(coded_field(r.null_field)) +
+                  ") is null, and the first record has no value before it to keep");
+  }
+
   // Copies field `field` (the setting `setting`) of record `r` into IDBUF; a field outside the
   // record ends the run.
   void field_to_idbuf(const AheadRecord& r, int k, std::int32_t field, const char* setting) {
@@ -294,16 +308,30 @@ class PedigreeReader {
       if (b->last) return;
     }
   }
-  // Keeps the fields of the record just read, each key prepared.
+  // The field number of the ID (k = 0), sire (1) or dam (2).
+  std::int32_t coded_field(int k) const {
+    return k == 0 ? RS.INS.FIELDANIM : k == 1 ? RS.INS.FIELDSIRE : RS.INS.FIELDDAM;
+  }
+  // Keeps the fields of the record just read, each key prepared. A field of PEDIGREERECORD is
+  // empty until a record gives it a value, so one still empty after record 1 was null there.
   void keep_fields(AheadRecord& r) {
     r.n = n_;
+    r.null_field = -1;
+    for (int k = 0; n_ == 1 && k < 3 && r.null_field < 0; ++k) {
+      const std::int32_t field = coded_field(k);
+      if (field >= 1 && field <= RS.NFIELDS &&
+          RS.PEDIGREERECORD[static_cast<std::size_t>(field)].empty()) {
+        r.null_field = k;
+      }
+    }
     for (std::size_t k = 0; k < 3; ++k) {
       AheadField& f = r.field[k];
       f.ready = false;
       if (k >= fields_.size()) continue;
       if (fields_[k] < 1 || fields_[k] > RS.NFIELDS) continue;
       const std::string& text = RS.PEDIGREERECORD[static_cast<std::size_t>(fields_[k])];
-      text.copy(f.text.data(), LENID);
+      const std::size_t copied = text.copy(f.text.data(), LENID);
+      std::fill(f.text.begin() + static_cast<std::ptrdiff_t>(copied), f.text.end(), ' ');
       if (k > 0 && plainly_unknown(text)) continue;
       f.key.assign(text, width_);
       f.ready = true;
@@ -457,7 +485,10 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS, const IntakeReading& reading) {
   in.open_read_regular(RS.INS.PEDFILE, rec::EXIT_INPUT_OPEN);
 
   GETNUMBERFIELDSINRECORD(in, RS.NFIELDS);
-  RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string(LENID, ' '));
+  // Each field empty until a record gives it a value, its room made here, not on the reader
+  // thread.
+  RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string());
+  for (std::string& field : RS.PEDIGREERECORD) field.reserve(LENID);
   RS.IDBUF.assign(LENID, ' ');
   PedigreeReader reader(RS, in, reading);
 
@@ -474,6 +505,7 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS, const IntakeReading& reading) {
     if (second_pass_failure) continue;
     try {
       reader.field_to_idbuf(*r, 0, RS.INS.FIELDANIM, "FIELDANIM");
+      reader.check_first_record(*r);
       bool is_new = false;
       add_field(RS, r->field[0], nullptr, &is_new);
       if (!is_new) {
@@ -513,14 +545,13 @@ void READ_PEDIGREE_FILE(RUNSTATE_T& RS, const IntakeReading& reading) {
     bool is_new = false;
     add_field(RS, r->field[0], &i, &is_new);
     if (is_new) {
-      // A null ID field keeps the value read before it, which at the first record of this pass
-      // is what the end of the individuals pass left: an individual that pass never had, and
-      // that has no row in PED.
-      rec::fail(rec::EXIT_INPUT_CONTENT,
-                reader.name() + ": record " + std::to_string(r->n) + ": individual " +
-                    std::string(rec::trim_right(RS.IDBUF)) +
-                    " was not read as an individual before (a null ID field keeps the value "
-                    "read before it)");
+      // The individuals pass coded every ID that this pass reads: the same records, where a
+      // null ID takes the ID of the record before (in the first record it ended that pass). An
+      // ID it had not coded would have no row in PED, so the run ends rather than code it.
+      rec::fail(rec::EXIT_INPUT_CONTENT, reader.name() + ": record " + std::to_string(r->n) +
+                                             ": individual " +
+                                             std::string(rec::trim_right(RS.IDBUF)) +
+                                             " was not read as an individual before");
     }
 
     reader.field_to_idbuf(*r, 1, RS.INS.FIELDSIRE, "FIELDSIRE");

@@ -86,7 +86,8 @@ struct RUNSTATE_T {
   std::string IDBUF;         // LENID: the ID being read, tested, looked up or written
 
   // Pedigree.
-  std::vector<std::string> PEDIGREERECORD;  // fields (LENID each) of the current record, from 1
+  std::vector<std::string> PEDIGREERECORD;  // fields of the current record, from 1 (LENID each;
+                                            // empty until a record gives one a value)
   std::int32_t NFIELDS = 0;                 // fields per pedigree record
   std::int32_t NREC = 0;                    // records of the pedigree, less one per duplicate
   std::int32_t MAXANIM = 0;                 // rows of PED, IPED and IPEDTRUNC

@@ -68,6 +68,13 @@ std::string ten_megabyte_line() {
   return ped;
 }
 
+// `n` records of founders F1, F2, ...
+std::string many_founders(int n) {
+  std::string records;
+  for (int k = 1; k <= n; ++k) records.append("F").append(std::to_string(k)).append(" 0 0\n");
+  return records;
+}
+
 // `text` with its first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   return text.replace(text.find(from), from.size(), to);
@@ -363,6 +370,25 @@ TEST(Hostile, BadContent) {
        .status = 4,
        .message = "ped.txt: record 1: MARKERPOS 0 is outside 1..25",
        .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      // A null field keeps the value read before it, and the first record has none: a null ID,
+      // sire or dam there ends the individuals pass, on a small file and on one read ahead on a
+      // thread of its own.
+      {.name = "null ID in the first record",
+       .files = {{"ped.txt", replaced(kPedigree, "I1 0 0", "1* 0 0")}},
+       .status = 4,
+       .message = "ped.txt: record 1: the ID field (field 1) is null, and the first record has no "
+                  "value before it to keep\r\n",
+       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      {.name = "null sire in the first record",
+       .files = {{"ped.txt", replaced(kPedigree, "I1 0 0", "I1,,0")}},
+       .status = 4,
+       .message = "ped.txt: record 1: the sire field (field 2) is null",
+       .log_last = "  Number of individuals with a record in the pedigree file:           10"},
+      {.name = "null dam in the first record of 1.3 MB",
+       .files = {{"ped.txt", replaced(kPedigree, "I1 0 0", "I1 0 /") + many_founders(120000)}},
+       .status = 4,
+       .message = "ped.txt: record 1: the dam field (field 3) is null",
+       .log_last = "  Number of individuals with a record in the pedigree file:       120010"},
       // IDs are compared as written ("i3" is not I3), so no member is found (one: test_e2e.cpp).
       {.name = "group naming nobody in the pedigree",
        .files = {{"group.txt", "X1\nX2\n\ni3\n"}},

@@ -274,15 +274,16 @@ TEST_F(PedigreeIntake, UnreadableRecordEndsEachPass) {
   EXPECT_LT(code("D"), 0);
 }
 
-TEST_F(PedigreeIntake, NullIdAtTheFirstRecordOfTheParentsPass) {
-  // A null ID field keeps the value read before it: blank in the individuals pass, but in the
-  // parents pass the B that the unreadable end of the individuals pass left. B has no row of its
-  // own, so the run ends instead of coding it (which wrote past the pedigree tables).
+TEST_F(PedigreeIntake, NullIdInTheFirstRecordEndsTheIndividualsPass) {
+  // A null ID field keeps the value read before it, and the first record has none. Here the
+  // parents pass would have found the B that the unreadable end of the individuals pass left, an
+  // individual without a row of its own (which once wrote past the pedigree tables).
   write_file("ped.txt", ",S 0 0\nB\n'\n");
   const rec::RunError e = run_error([&] { console_of([&] { READ_PEDIGREE_FILE(RS); }); });
   EXPECT_EQ(e.status(), rec::EXIT_INPUT_CONTENT);
-  const std::string what = e.what();
-  EXPECT_EQ(what.rfind("ped.txt: record 1: individual B ", 0), 0u) << what;
+  EXPECT_EQ(std::string(e.what()),
+            "ped.txt: record 1: the ID field (field 1) is null, and the first record has no value "
+            "before it to keep");
 }
 
 TEST_F(PedigreeIntake, HeadroomForParentsWithoutRecord) {

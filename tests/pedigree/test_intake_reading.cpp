@@ -3,6 +3,7 @@
 // the slots of the ID table, the log lines and the error that ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -19,13 +20,16 @@ namespace {
 
 using support::write_file;
 
-// The three passes, one record at a time, as they are written down: the reference.
+// The three passes, one record at a time, as they are written down: the reference. Every pass
+// reads into the same PEDIGREERECORD, so a null field keeps the value read before it, across
+// passes too; only the first read of all finds none, and a null ID, sire or dam field there ends
+// the individuals pass at its first record.
 void literal_intake(RUNSTATE_T& RS) {
   rec::InStream& in = rec::input_unit(rec::UNIT_INPUT);
   rec::OutStream& log = rec::output_unit(RS.LOGUNIT);
   in.open_read(RS.INS.PEDFILE, rec::EXIT_INPUT_OPEN);
   GETNUMBERFIELDSINRECORD(in, RS.NFIELDS);
-  RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string(25, ' '));
+  RS.PEDIGREERECORD.assign(static_cast<std::size_t>(RS.NFIELDS) + 1, std::string());
   std::vector<rec::Item> items;
   for (std::int32_t k = 1; k <= RS.NFIELDS; ++k) {
     items.push_back(rec::Item::text(RS.PEDIGREERECORD[static_cast<std::size_t>(k)], 25));
@@ -45,8 +49,16 @@ void literal_intake(RUNSTATE_T& RS) {
     }
     RS.IDBUF = RS.PEDIGREERECORD[static_cast<std::size_t>(f)];
   };
+  const std::int32_t coded[3] = {RS.INS.FIELDANIM, RS.INS.FIELDSIRE, RS.INS.FIELDDAM};
+  int null_at_first = -1;  // the first of the ID, sire and dam fields left null by record 1
   start();
   while (next()) {
+    for (int k = 0; n == 1 && k < 3 && null_at_first < 0; ++k) {
+      if (coded[k] >= 1 && coded[k] <= RS.NFIELDS &&
+          RS.PEDIGREERECORD[static_cast<std::size_t>(coded[k])].empty()) {
+        null_at_first = k;
+      }
+    }
   }
   RS.NREC = n;
   rec::write_free(log, {" Number of individuals with a record in the pedigree file: ", RS.NREC});
@@ -57,6 +69,13 @@ void literal_intake(RUNSTATE_T& RS) {
   start();
   while (next()) {
     field(RS.INS.FIELDANIM, "FIELDANIM");
+    if (n == 1 && null_at_first >= 0) {
+      const char* names[3] = {"ID", "sire", "dam"};
+      rec::fail(rec::EXIT_INPUT_CONTENT,
+                in.name() + ": record 1: the " + names[null_at_first] + " field (field " +
+                    std::to_string(coded[null_at_first]) +
+                    ") is null, and the first record has no value before it to keep");
+    }
     bool is_new = false;
     ADD_TABLECHAR_T(RS.IDTABLE, RS.IDBUF, nullptr, &is_new);
     if (!is_new) {
@@ -250,26 +269,104 @@ TEST_F(IntakeReadAhead, LargeFileAsTheLiteralPasses) {
   expect_same_as_literal(*this, file, 5000, "60000 records", 200);
 }
 
-// Errors of the table work keep their place: a field outside the record at record 1 after the
-// count line; too many parents without a record after every log line.
+// A file of `records` records of four fields from `first`: random records (see random_pedigree)
+// with a fourth field after the three.
+std::string four_fields(const std::string& first, int records) {
+  std::string file = first;
+  for (const char c : random_pedigree(78, records, "")) {
+    if (c == '\n' && !file.empty() && file.back() != '\n') file += " M";
+    file += c;
+  }
+  return file;
+}
+
+// Errors keep their place among the log and console lines, in every way of reading ahead: a
+// field outside the record or a null ID, sire or dam field at record 1, which end the
+// individuals pass after the count line; a duplicate then the collision stop of that pass; too
+// many parents without a record after every log line. Nulls elsewhere are no error.
 TEST_F(IntakeReadAhead, ErrorsKeepTheirPlace) {
-  std::string file;
-  for (int k = 1; k <= 30; ++k) file += "A" + std::to_string(k) + " S" + std::to_string(k) + " 0\n";
-  expect_same_as_literal(*this, file, 5000, "parents without a record beyond the headroom");
-  for (const std::int32_t anim : {0, 4}) {
-    const Outcome expected = [&] {
-      return run(file, 5000, [&](RUNSTATE_T& rs) {
-        rs.INS.FIELDANIM = anim;
-        literal_intake(rs);
-      });
-    }();
-    ASSERT_EQ(expected.status, rec::EXIT_INPUT_CONTENT);
+  std::string thirty;
+  for (int k = 1; k <= 30; ++k)
+    thirty += "A" + std::to_string(k) + " S" + std::to_string(k) + " 0\n";
+  const std::string rest = "A2 S2 0\nA3 A2 S2\n";
+  const std::string large = four_fields("DKSzN ,  , HoMjD78 , M\n", 50000);
+  ASSERT_GE(large.size(), std::size_t{1} << 20);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::int32_t anim = 1, sire = 2, dam = 3;
+    int status;
+    std::string message;  // how the message starts
+    std::int32_t initsize = 5000;
+  };
+  const std::string null_at_1 = "ped.txt: record 1: the ";
+  const std::vector<Case> cases = {
+      {"parents without a record beyond the headroom", thirty, 1, 2, 3, rec::EXIT_TOO_MANY_ANIMALS,
+       "ped.txt: 60 individuals coded"},
+      {"FIELDANIM 0", thirty, 0, 2, 3, rec::EXIT_INPUT_CONTENT, "ped.txt: record 1: FIELDANIM 0"},
+      {"FIELDANIM beyond the fields", thirty, 4, 2, 3, rec::EXIT_INPUT_CONTENT,
+       "ped.txt: record 1: FIELDANIM 4"},
+      {"FIELDANIM beyond the fields before a null", ",,0\n" + rest, 4, 2, 3,
+       rec::EXIT_INPUT_CONTENT, "ped.txt: record 1: FIELDANIM 4"},
+      {"null ID between commas", ",S1 0\n" + rest, 1, 2, 3, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "ID field (field 1) is null"},
+      {"null ID as 1*", "1* S1 0\n" + rest, 1, 2, 3, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "ID field (field 1) is null"},
+      {"null sire", "A1,,0\n" + rest, 1, 2, 3, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "sire field (field 2) is null"},
+      {"null sire and dam after a slash", "A1 /\n" + rest, 1, 2, 3, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "sire field (field 2) is null"},
+      {"null dam after a slash", "A1 S1 /\n" + rest, 1, 2, 3, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "dam field (field 3) is null"},
+      {"null dam in the sire's column", "0 A1 ,, M\n" + four_fields("", 20), 2, 1, 3,
+       rec::EXIT_INPUT_CONTENT, null_at_1 + "dam field (field 3) is null"},
+      {"null field that no column reads", "A1 S1 0 ,, M\nS1 0 0 F\nA2 S1 A1 F\n", 1, 2, 3, 0, ""},
+      {"nulls after the first record keep the value before", "A1 S1 0\n,,0\n1* 2*\nA2 /\n", 1, 2, 3,
+       0, ""},
+      // In a table of 2 slots, B118 finds no slot even after the table has grown once.
+      {"duplicate, then too many collisions", "A0 0 0\nA0 0 0\nB118 0 0\n", 1, 2, 3,
+       rec::EXIT_COLLISIONS, "too many collisions", 2},
+      {"more than 1 MiB, null ID", large, 2, 3, 1, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "ID field (field 2) is null"},
+      {"more than 1 MiB, null sire", large, 1, 2, 3, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "sire field (field 2) is null"},
+      {"more than 1 MiB, null dam", large, 3, 1, 2, rec::EXIT_INPUT_CONTENT,
+       null_at_1 + "dam field (field 2) is null"},
+  };
+  for (const Case& c : cases) {
+    const auto with_fields = [&](auto intake) {
+      return [&, intake](RUNSTATE_T& rs) {
+        rs.INS.FIELDANIM = c.anim;
+        rs.INS.FIELDSIRE = c.sire;
+        rs.INS.FIELDDAM = c.dam;
+        intake(rs);
+      };
+    };
+    const Outcome expected = run(c.file, c.initsize, with_fields(literal_intake));
+    ASSERT_EQ(expected.status, c.status) << c.what << ": " << expected.message;
+    EXPECT_EQ(expected.message.rfind(c.message, 0), 0u) << c.what << ": " << expected.message;
+    if (c.status == rec::EXIT_INPUT_CONTENT || c.status == rec::EXIT_COLLISIONS) {
+      if (c.status == rec::EXIT_COLLISIONS) {
+        ASSERT_EQ(expected.log.size(), 2u) << "no duplicate line";
+      }
+      // The individuals pass ended the run: the count line, that pass's lines and no more.
+      ASSERT_EQ(expected.log.size(), 1u + std::count_if(expected.log.begin(), expected.log.end(),
+                                                        [](const std::string& line) {
+                                                          return line.find("Duplicate") !=
+                                                                 std::string::npos;
+                                                        }))
+          << c.what;
+      EXPECT_NE(expected.log.front().find("Number of individuals with a record"), std::string::npos)
+          << expected.log.front();
+      EXPECT_EQ(expected.console.find("parents"), std::string::npos) << c.what;
+    }
     for (const Reading& r : readings()) {
-      const Outcome got = run(file, 5000, [&](RUNSTATE_T& rs) {
-        rs.INS.FIELDANIM = anim;
-        READ_PEDIGREE_FILE(rs, r.reading);
-      });
-      EXPECT_TRUE(got == expected) << r.name << ": " << got.message;
+      const Outcome got =
+          run(c.file, c.initsize,
+              with_fields([&](RUNSTATE_T& rs) { READ_PEDIGREE_FILE(rs, r.reading); }));
+      EXPECT_TRUE(got == expected)
+          << c.what << ", " << r.name << ": status " << got.status << " [" << got.message << "], "
+          << got.log.size() << " log lines, " << expected.log.size() << " expected";
     }
   }
 }
