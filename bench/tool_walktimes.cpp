@@ -1,10 +1,10 @@
 // walktimes: times the inbreeding walk on the pedigree a run used, on one thread and on every
-// core, in one process. It reads "CDH_pedigree.txt" as a whole run writes it (one record per
-// individual in code order: ID, sire ID, dam ID, "0" for an unknown parent), so the walk sees
+// core it may use, in one process. It reads "CDH_pedigree.txt" as a whole run writes it (one record
+// per individual in code order: ID, sire ID, dam ID, "0" for an unknown parent), so the walk sees
 // the very pedigree of the run's inbreeding phase. Prints the times, their ratio, and whether
 // the coefficients of the two runs are the same to the last bit (exit status 1 when not).
 //
-//   walktimes FILE [THREADS...]   (default: 1 and as many threads as the hardware runs)
+//   walktimes FILE [THREADS...]   (default: 1 and as many threads as the CPUs it may use)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +12,11 @@
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "kinship/inbreeding.hpp"
+#include "pedigree/cpus.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -56,14 +56,13 @@ int main(int argc, char** argv) {
 
   std::vector<unsigned> counts;
   for (int a = 2; a < argc; ++a) counts.push_back(unsigned(std::strtoul(argv[a], nullptr, 10)));
-  if (counts.empty()) counts = {1, std::max(1u, std::thread::hardware_concurrency())};
+  if (counts.empty()) counts = {1, usable_cpus()};
   std::printf("walktimes: %d individuals from %s\n", N, argv[1]);
   std::vector<double> first;
   double first_seconds = 0;
   bool same = true;
   for (const unsigned t : counts) {
     RUNSTATE_T RS;
-    RS.F.assign(std::size_t(N) + 1, 0.0);
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu = std::clock();
     MEUWISSENLUO_IN_MEM(RS, N, P, t);

@@ -261,7 +261,6 @@ void truncate_pedigree(RUNSTATE_T& RS) {
 void get_inbreeding(RUNSTATE_T& RS) {
   console_line(" Retrieving inbreeding coefficients...");
   log_line(RS, " === Inbreeding coefficients ===");
-  RS.F.assign(one_based(RS.NANIMTRUNC), 0.0);
   if (RS.INS.CALCINBR) {
     MEUWISSENLUO_IN_MEM(RS, RS.NANIMTRUNC, RS.IPEDTRUNC);
     WRITE_F(RS, RS.NANIMTRUNC);

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <semaphore>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "pedigree/cpus.hpp"
 
 namespace {
 
@@ -98,11 +98,15 @@ class PendingCodes {
 
 // What the walk reads and writes of one individual: its parents as (larger, smaller) code, its
 // D term and its contribution L. Kept together in half a cache line, so that adding to an
-// ancestor's L when it is listed also brings in what its visit will read.
+// ancestor's L when it is listed also brings in what its visit will read. In the room the
+// alignment leaves, `redo` marks an individual whose walk beside others overflowed, to be
+// walked again alone after its level (0 otherwise).
 struct alignas(32) WalkNode {
   std::int32_t p, q;
   double D, L;
+  std::int32_t redo;
 };
+static_assert(sizeof(WalkNode) == 32);
 
 // The ancestors still to be visited in a walk with their L kept in the node array: for walks
 // that no other thread runs beside. Every L is 0 between walks.
@@ -137,11 +141,17 @@ class NodeFrontier {
 // block of 64 L values from a pool of the thread, taken when the word gets its first code and
 // given back when its last code is visited. So a thread keeps no L array of the whole
 // pedigree. Every L of a free block is 0. A walk with more than `max_blocks` blocks in use at
-// once overflows: it is to be done again alone.
+// once overflows: it is to be done again alone. The walk looks for that after each visit,
+// which takes two blocks at most, so no more than max_blocks + 2 are ever in use: the pool and
+// the free list are reserved for as many when the frontier is made (untouched memory until a
+// block is first given), and a walk allocates nothing.
 class BlockFrontier {
  public:
   BlockFrontier(std::size_t codes, std::size_t max_blocks)
-      : pending_(codes), block_((codes + 64) / 64), max_blocks_(max_blocks) {}
+      : pending_(codes), block_((codes + 64) / 64), max_blocks_(max_blocks) {
+    pool_.reserve((max_blocks + 2) * 64);
+    free_.reserve(max_blocks + 2);
+  }
   bool empty() const { return pending_.empty(); }
   // L(c) += r, c among the pending codes; a new L is 0 + r.
   void add(std::uint32_t c, double r) {
@@ -182,6 +192,7 @@ class BlockFrontier {
   }
 
  private:
+  // A free block, or a new one within the reserve of the pool.
   std::uint32_t give_block() {
     ++in_use_;
     if (!free_.empty()) {
@@ -263,55 +274,63 @@ struct Walks {
   }
 };
 
-// What one thread keeps for the walks of a level: its frontier and the individuals whose walk
-// overflowed it.
-struct Walker {
+// What one thread keeps for the walks of a level: its frontier, and whether a walk of the level
+// overflowed it (the nodes of such walks are marked). A cache line of its own, as its thread
+// writes it all the time.
+struct alignas(64) Walker {
   Walker(std::size_t codes, std::size_t max_blocks) : frontier(codes, max_blocks) {}
   BlockFrontier frontier;
-  std::vector<std::int32_t> deferred;
+  bool deferred = false;
 };
 
 // Threads that work beside the calling thread on the walks of one level. Each waits on a
-// semaphore of its own, so that a level wakes only the threads it needs.
+// semaphore of its own, so that a level wakes only the threads it needs; run() returns once
+// every helper has counted itself done (release, read with acquire), so what the helpers wrote
+// is visible to the calling thread then, and what it wrote before run() to the helpers. A
+// helper allocates nothing: what it uses is made on the calling thread, and a job is passed as
+// a plain function of its context and the thread's number.
 class Crew {
  public:
-  using Job = std::function<void(unsigned)>;
-  Crew() = default;
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-  ~Crew() {
-    stop_ = true;
-    for (auto& go : go_) go->release();
-    for (std::thread& t : threads_) t.join();
-  }
-  // Threads at work beside the caller now (they are started as they are first needed).
-  unsigned helpers() const { return unsigned(threads_.size()); }
-  // Starts helpers up to `count`; fewer when the system refuses threads.
-  void start(unsigned count) {
-    while (threads_.size() < count) {
-      go_.push_back(std::make_unique<std::binary_semaphore>(0));
-      try {
+  // Starts up to `count` helpers; fewer when the system refuses a thread or the memory for one.
+  explicit Crew(unsigned count) {
+    try {
+      threads_.reserve(count);
+      go_.reserve(count);
+      // A thread refused leaves its semaphore behind, unused: only helpers are woken.
+      while (threads_.size() < count) {
+        go_.push_back(std::make_unique<std::binary_semaphore>(0));
         threads_.emplace_back(
             [this, w = unsigned(threads_.size()) + 1, go = go_.back().get()] { work(w, *go); });
-      } catch (const std::system_error&) {
-        go_.pop_back();
-        return;
       }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
   }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  // Stops the helpers one after the other. A thread that ends frees what std::thread handed it
+  // at its start, and where the allocator gives each thread an arena of its own (glibc), that
+  // first free takes one, a new one unless another is free: one at a time, each finds the arena
+  // of the one before free, so the crew leaves at most one arena behind.
+  ~Crew() {
+    stop_ = true;
+    for (std::size_t k = 0; k < threads_.size(); ++k) {
+      go_[k]->release();
+      threads_[k].join();
+    }
+  }
+  // Threads at work beside the caller.
+  unsigned helpers() const { return unsigned(threads_.size()); }
   // Runs job(0) on the calling thread and job(1 .. helpers) on as many helpers (at most
-  // helpers()); returns once all are done, rethrowing the first exception any of them threw.
-  void run(unsigned helpers, const Job& job) {
-    job_ = &job;
+  // helpers()); returns once all are done. A job throws nothing.
+  template <class Job>
+  void run(unsigned helpers, Job& job) {
+    context_ = &job;
+    call_ = [](void* context, unsigned w) noexcept { (*static_cast<Job*>(context))(w); };
     running_.store(int(helpers), std::memory_order_relaxed);
     for (unsigned w = 0; w < helpers; ++w) go_[w]->release();
-    try {
-      job(0);
-    } catch (...) {
-      keep(std::current_exception());
-    }
+    call_(context_, 0);
     for (int r; (r = running_.load(std::memory_order_acquire)) != 0;) running_.wait(r);
-    if (error_) std::rethrow_exception(error_);
   }
 
  private:
@@ -320,26 +339,17 @@ class Crew {
     for (;;) {
       go.acquire();
       if (stop_) return;
-      try {
-        (*job_)(w);
-      } catch (...) {
-        keep(std::current_exception());
-      }
+      call_(context_, w);
       if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
     }
-  }
-  void keep(std::exception_ptr e) {
-    std::lock_guard<std::mutex> lock(error_mutex_);
-    if (!error_) error_ = e;
   }
 
   std::vector<std::thread> threads_;
   std::vector<std::unique_ptr<std::binary_semaphore>> go_;  // go_[w - 1] wakes helper w
-  const Job* job_ = nullptr;
+  void* context_ = nullptr;
+  void (*call_)(void*, unsigned) noexcept = nullptr;
   std::atomic<int> running_{0};
   bool stop_ = false;
-  std::mutex error_mutex_;
-  std::exception_ptr error_;
 };
 
 // A level gets one thread per this many walks, so a thread's share outweighs its waking.
@@ -360,13 +370,19 @@ void settle_alone(const Walks& w, const std::int32_t* list, std::size_t count,
 // Expects: every individual of members[0..count) at one level, in increasing code order, every
 // shallower level settled. Leaves F and D of each of them, the walks shared out in chunks over
 // `threads` threads; a run of full sibs stays in the chunk of its first member.
+// What each thread touches: it writes F and the node (p, q, D, redo) of the individuals of the
+// chunks it takes, and its own Walker, nothing else; it reads PED, the F and the nodes of
+// shallower levels, which no thread writes during the level, and the F of a full sib that it
+// settled just before. The end of the level's run makes the level's writes visible: each
+// helper's release on the crew's counter, which the calling thread waits on with acquire until
+// all are done, before it redoes the overflowed walks and wakes the helpers of the next level
+// through their semaphores.
 void settle_level(const Walks& w, const std::int32_t* members, std::size_t count, unsigned threads,
-                  Crew& crew, std::vector<std::unique_ptr<Walker>>& walkers,
-                  PendingCodes& pending) {
+                  Crew& crew, std::vector<Walker>& walkers, PendingCodes& pending) {
   const std::size_t chunk = std::max<std::size_t>(1, count / (threads * 32));
   std::atomic<std::size_t> next{0};
-  const Crew::Job job = [&](unsigned t) {
-    Walker& me = *walkers[t];
+  auto job = [&](unsigned t) {
+    Walker& me = walkers[t];
     for (;;) {
       std::size_t a = next.fetch_add(chunk, std::memory_order_relaxed);
       if (a >= count) return;
@@ -379,27 +395,31 @@ void settle_level(const Walks& w, const std::int32_t* members, std::size_t count
         const std::int32_t i = members[k];
         if (head_deferred && w.full_sib_of_previous(i)) {
           w.prepare(i, false);
-          me.deferred.push_back(i);
+          w.node[i].redo = 1;
           continue;
         }
         head_deferred = false;
         if (!w.prepare(i, true)) continue;
         head_deferred = !walk(std::uint32_t(i), w.node, me.frontier, w.F[i]);
-        if (head_deferred) me.deferred.push_back(i);
+        if (head_deferred) {
+          w.node[i].redo = 1;
+          me.deferred = true;
+        }
       }
     }
   };
   crew.run(threads - 1, job);
-  // The walks that overflowed, again on this thread alone; a full sib follows its deferred
-  // predecessor.
-  std::vector<std::int32_t> again;
-  for (unsigned t = 0; t < threads; ++t) {
-    again.insert(again.end(), walkers[t]->deferred.begin(), walkers[t]->deferred.end());
-    walkers[t]->deferred.clear();
-  }
-  std::sort(again.begin(), again.end());
+  bool deferred = false;
+  for (unsigned t = 0; t < threads; ++t)
+    deferred = std::exchange(walkers[t].deferred, false) || deferred;
+  if (!deferred) return;
+  // The walks that overflowed, again on this thread alone, in code order; a full sib follows
+  // its deferred predecessor.
   NodeFrontier frontier(w.node, pending);
-  for (const std::int32_t i : again) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int32_t i = members[k];
+    if (w.node[i].redo == 0) continue;
+    w.node[i].redo = 0;
     if (w.full_sib_of_previous(i))
       w.F[i] = w.F[i - 1];
     else
@@ -407,10 +427,93 @@ void settle_level(const Walks& w, const std::int32_t* members, std::size_t count
   }
 }
 
+// The individuals by level (the longest path to a founder), in code order within a level, and
+// the walks at each level.
+struct Levels {
+  std::vector<std::uint32_t> first;  // first[k]: the position of level k's first member; then n
+  std::vector<std::uint32_t> walks;  // walks[k]: the members of level k that need a walk
+  std::vector<std::int32_t> members;
+  std::uint32_t widest = 0;  // the most walks of a level
+};
+
+// The levels of individuals 1..N; only `widest` when no level has walks enough for two threads.
+Levels levels_of(const Walks& w, std::int32_t N) {
+  const std::size_t n = std::size_t(N);
+  Levels levels;
+  std::vector<std::uint32_t>& first = levels.first;
+  std::vector<std::uint32_t>& walks = levels.walks;
+  std::vector<std::int32_t> depth(n + 1);
+  depth[0] = -1;
+  for (std::int32_t i = 1; i <= N; ++i) {
+    const std::int32_t s = w.PED(i, 1), d = w.PED(i, 2);
+    const std::int32_t k = 1 + std::max(depth[s], depth[d]);
+    depth[i] = k;
+    if (std::size_t(k) == walks.size()) {
+      walks.push_back(0);
+      first.push_back(0);
+    }
+    ++first[k];
+    if (s != 0 && d != 0 && !w.full_sib_of_previous(i))
+      levels.widest = std::max(levels.widest, ++walks[k]);
+  }
+  if (levels.widest < 2 * kWalksPerThread) return Levels{{}, {}, {}, levels.widest};
+  std::uint32_t at = 0;
+  for (std::uint32_t& f : first) at += std::exchange(f, at);
+  first.push_back(std::uint32_t(n));
+  levels.members.resize(n);
+  std::vector<std::uint32_t> place(first);
+  for (std::int32_t i = 1; i <= N; ++i) levels.members[place[std::size_t(depth[i])]++] = i;
+  return levels;
+}
+
+// Settles individuals 1..N level by level, the walks of a wide level shared out over up to
+// `threads` threads. Returns false, nothing settled, when no level is wide enough for two
+// threads or more than one cannot get its memory or its threads: the walk is then to be done
+// alone. What more threads need is all taken before the first walk, on this thread: the
+// levels, the helpers (as many as can be started), then a frontier for each thread; when the
+// frontiers cannot be had, they and the helpers are given back and half as many threads try
+// again. The walks themselves allocate nothing.
+bool settle_on_threads(const Walks& w, std::int32_t N, unsigned threads, PendingCodes& pending) {
+  const std::size_t n = std::size_t(N);
+  Levels levels;
+  try {
+    levels = levels_of(w, N);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  unsigned t = std::min(threads, levels.widest / kWalksPerThread);
+  while (t > 1) {
+    Crew crew(t - 1);
+    t = crew.helpers() + 1;
+    if (t == 1) break;
+    // A thread's pool of L holds about 8 N / t bytes (128 KiB at least).
+    const std::size_t max_blocks = std::max<std::size_t>(256, n / 64 / t);
+    std::vector<Walker> walkers;
+    try {
+      walkers.reserve(t);
+      while (walkers.size() < t) walkers.emplace_back(n, max_blocks);
+    } catch (const std::bad_alloc&) {
+      t /= 2;
+      continue;
+    }
+    for (std::size_t k = 0; k + 1 < levels.first.size(); ++k) {
+      const std::int32_t* level = levels.members.data() + levels.first[k];
+      const std::size_t count = levels.first[k + 1] - levels.first[k];
+      const unsigned u = std::min(t, levels.walks[k] / kWalksPerThread);
+      if (u > 1)
+        settle_level(w, level, count, u, crew, walkers, pending);
+      else
+        settle_alone(w, level, count, pending);
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-// Expects: PED rows 1..N with every known parent coded below its offspring; RS.F sized 0..N.
-// Leaves: F(i) for i = 1..N, F(0) = -1.
+// Expects: PED rows 1..N with every known parent coded below its offspring.
+// Leaves: RS.F sized 0..N, F(i) for i = 1..N, F(0) = -1.
 // Each walk visits the individual and its ancestors from the largest code down: all of an
 // ancestor's offspring in the pedigree have larger codes, so its L is complete when it is
 // visited. The contributions L(p) += r and the sum of L^2 D are formed in visiting order, which
@@ -419,73 +522,26 @@ void settle_level(const Walks& w, const std::int32_t* members, std::size_t count
 // A walk needs the F of its ancestors only, and every ancestor lies at a shallower level (the
 // longest path to a founder), so the walks of one level run side by side once the levels above
 // are done, each on one thread from start to end: the same visits and sums as on one thread.
+// What the walk on one thread needs is taken first; more threads that cannot get what they
+// need besides leave the walk to one thread, so memory runs out (std::bad_alloc) only where one
+// thread could not do the walk either.
 void MEUWISSENLUO_IN_MEM(RUNSTATE_T& RS, std::int32_t N, const PEDTABLE_T& PED, unsigned threads) {
   std::vector<double>& F = RS.F;
   const std::size_t n = N > 0 ? std::size_t(N) : 0;
-  for (std::size_t k = 0; k <= n; ++k) F[k] = 0.0;
+  F.assign(n + 1, 0.0);
   F[0] = -1.0;
   if (n == 0) return;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
 
-  std::vector<WalkNode> node(n + 1);  // every L starts at 0 and is returned to 0 by its visit
-  const Walks w{PED, F.data(), node.data()};
+  std::vector<WalkNode> node(n + 1);  // zeroed: every L starts at 0, no node is marked
   PendingCodes pending(n);
-  if (threads == 1) {
-    settle_alone(w, nullptr, n, pending);
-    return;
-  }
-
-  // The levels, and the walks at each. When no level has walks enough for two threads, the
-  // individuals are settled in code order as on one thread.
-  std::vector<std::int32_t> depth(n + 1);
-  std::vector<std::uint32_t> first;  // first[k]: individuals at level k, then the first position
-  std::vector<std::uint32_t> walks;
-  depth[0] = -1;
-  std::uint32_t widest = 0;
-  for (std::int32_t i = 1; i <= N; ++i) {
-    const std::int32_t s = PED(i, 1), d = PED(i, 2);
-    const std::int32_t k = 1 + std::max(depth[s], depth[d]);
-    depth[i] = k;
-    if (std::size_t(k) == walks.size()) {
-      walks.push_back(0);
-      first.push_back(0);
+  const Walks w{PED, F.data(), node.data()};
+  if (threads == 0) {
+    try {
+      threads = usable_cpus();
+    } catch (const std::bad_alloc&) {
+      threads = 1;
     }
-    ++first[k];
-    if (s != 0 && d != 0 && !w.full_sib_of_previous(i)) widest = std::max(widest, ++walks[k]);
   }
-  if (widest < 2 * kWalksPerThread) {
-    std::vector<std::int32_t>().swap(depth);
-    std::vector<std::uint32_t>().swap(first);
-    std::vector<std::uint32_t>().swap(walks);
-    settle_alone(w, nullptr, n, pending);
-    return;
-  }
-  std::uint32_t at = 0;
-  for (std::uint32_t& f : first) at += std::exchange(f, at);
-  first.push_back(std::uint32_t(n));
-  std::vector<std::int32_t> members(n);
-  {
-    std::vector<std::uint32_t> place(first);
-    for (std::int32_t i = 1; i <= N; ++i) members[place[std::size_t(depth[i])]++] = i;
-  }
-  std::vector<std::int32_t>().swap(depth);
-
-  // A thread's blocks of L hold at most 8 N / threads bytes (or 128 KiB).
-  const std::size_t max_blocks = std::max<std::size_t>(256, n / 64 / threads);
-  std::vector<std::unique_ptr<Walker>> walkers;
-  Crew crew;
-  for (std::size_t k = 0; k + 1 < first.size(); ++k) {
-    const std::int32_t* level = members.data() + first[k];
-    const std::size_t count = first[k + 1] - first[k];
-    unsigned t = std::min(threads, walks[k] / kWalksPerThread);
-    if (t > 1) {
-      while (walkers.size() < t) walkers.push_back(std::make_unique<Walker>(n, max_blocks));
-      crew.start(t - 1);
-      t = std::min(t, crew.helpers() + 1);
-    }
-    if (t > 1)
-      settle_level(w, level, count, t, crew, walkers, pending);
-    else
-      settle_alone(w, level, count, pending);
-  }
+  if (threads > 1 && settle_on_threads(w, N, threads, pending)) return;
+  settle_alone(w, nullptr, n, pending);
 }

@@ -2,19 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "kinship/inbreeding.hpp"
 #include "kinship_fixture.hpp"
+#include "support/failing_allocator.hpp"
 
 namespace {
 
+// F as the walk leaves it, from an F of another size whose every element is `initial`: the walk
+// sizes F to 0..N itself and sets every element.
 std::vector<double> inbreeding(const kt::Rows& rows, double initial = 0.0) {
   RUNSTATE_T RS;
   const PEDTABLE_T p = kt::pedigree(rows);
-  RS.F.assign(rows.size() + 1, initial);
+  RS.F.assign(3, initial);
   MEUWISSENLUO_IN_MEM(RS, p.rows, p);
   return RS.F;
 }
@@ -222,9 +226,12 @@ PEDTABLE_T wide_then_narrow() {
   return kt::pedigree(rows);
 }
 
-// Founders spread one per 64 codes under a complete binary pedigree of ten generations, and
-// 600 individuals whose walks hold every founder pending at once: more than a thread's share
-// of room for its pending ancestors, so those walks are done again alone.
+// Founders spread one per 64 codes under a complete binary pedigree of ten generations, X a
+// child of its last two, gen[0] and gen[1], and kOverflowing offspring of gen[0] and X (F = 0.25),
+// in both column orders and in runs of full sibs, whose walks hold every founder pending at once:
+// more than a thread's share of room for its pending ancestors, so those walks are done again
+// alone. They are the last kOverflowing codes.
+constexpr std::int32_t kOverflowing = 600;
 PEDTABLE_T walks_that_overflow() {
   kt::Rows rows;
   std::vector<std::int32_t> gen;
@@ -241,18 +248,71 @@ PEDTABLE_T walks_that_overflow() {
     }
     gen = next;
   }
-  for (std::int32_t k = 0; k < 600; ++k)
-    rows.push_back(k % 3 == 2 ? rows.back()
-                   : k % 3    ? std::pair{gen[1], gen[0]}
-                              : std::pair{gen[0], gen[1]});
+  rows.push_back({gen[0], gen[1]});
+  const std::int32_t x = std::int32_t(rows.size());
+  for (std::int32_t k = 0; k < kOverflowing; ++k)
+    rows.push_back(k % 3 == 2 ? rows.back() : k % 3 ? std::pair{x, gen[0]} : std::pair{gen[0], x});
   return kt::pedigree(rows);
+}
+
+TEST(Inbreeding, WalksThatOverflowAThreadsRoomAreDoneAgainAlone) {
+  const PEDTABLE_T P = walks_that_overflow();
+  const std::vector<double> one = walked(P, 1);
+  for (std::int32_t i = P.rows - kOverflowing + 1; i <= P.rows; ++i)
+    ASSERT_EQ(one[std::size_t(i)], 0.25) << "code " << i;
+  for (const unsigned threads : {2u, 3u, 8u})
+    EXPECT_TRUE(walked(P, threads) == one) << threads << " threads";
+}
+
+// A walk with allocations failing from the fail_from-th on (0: none fails): what it left in F,
+// whether memory ran out, its allocations and those made on another thread.
+struct Attempt {
+  std::vector<double> F;
+  bool out_of_memory = false;
+  long made = 0, elsewhere = 0;
+};
+Attempt attempt(const PEDTABLE_T& P, unsigned threads, long fail_from) {
+  Attempt a;
+  RUNSTATE_T RS;
+  {
+    const support::FailingAllocations failing(fail_from);
+    try {
+      MEUWISSENLUO_IN_MEM(RS, P.rows, P, threads);
+    } catch (const std::bad_alloc&) {
+      a.out_of_memory = true;
+    }
+    a.made = failing.made();
+    a.elsewhere = failing.elsewhere();
+  }
+  a.F = std::move(RS.F);
+  return a;
+}
+
+TEST(Inbreeding, MemoryThatRunsOutForMoreThreadsLeavesTheWalkToFewer) {
+  // Wide levels on three threads, walks done again alone: whichever allocation fails first (and
+  // every one after it), the walk gives the one-thread bits, or runs out of memory where the
+  // one-thread walk itself does, at its own allocations, which come first. No allocation is
+  // made on another thread.
+  const PEDTABLE_T P = walks_that_overflow();
+  const Attempt alone = attempt(P, 1, 0), all = attempt(P, 3, 0);
+  ASSERT_FALSE(alone.out_of_memory || all.out_of_memory);
+  ASSERT_TRUE(all.F == alone.F);
+  EXPECT_EQ(all.elsewhere, 0);
+  ASSERT_GT(all.made, alone.made);
+  for (long k = 1; k <= all.made; ++k) {
+    const Attempt a = attempt(P, 3, k);
+    EXPECT_EQ(a.elsewhere, 0) << "allocations failing from number " << k;
+    if (k <= alone.made)
+      EXPECT_TRUE(a.out_of_memory) << "allocations failing from number " << k;
+    else
+      EXPECT_TRUE(!a.out_of_memory && a.F == alone.F) << "allocations failing from number " << k;
+  }
 }
 
 TEST(Inbreeding, EveryThreadCountGivesTheOneThreadBits) {
   std::vector<std::pair<const char*, PEDTABLE_T>> cases;
   for (const Shape& c : shapes()) cases.emplace_back(c.what, draw(c));
   cases.emplace_back("wide then narrow levels", wide_then_narrow());
-  cases.emplace_back("walks that overflow a thread's room", walks_that_overflow());
   cases.emplace_back("the shared random pedigree", kt::random_pedigree(5000, 12));
   for (const auto& [what, P] : cases) {
     const std::vector<double> one = walked(P, 1);
