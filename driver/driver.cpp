@@ -275,18 +275,12 @@ void get_inbreeding(RUNSTATE_T& RS) {
 void compute_generation_statistics(RUNSTATE_T& RS) {
   log_blank(RS);
   log_line(RS, " === Results ===");
-  const std::size_t n = one_based(RS.NANIMTRUNC);
-  RS.GEN.assign(n, 999);
-  RS.ECG.assign(n, 0.0);
-  RS.ECG[0] = -1.0;
-  RS.NCG.assign(n, 999);
   COMPUTE_GENERATION_STATISTICS(RS);
 }
 
 // Step 11: the diagonal of D from F.
 void compute_d_diagonal(RUNSTATE_T& RS) {
   console_line(" Calculating elements of D matrix...");
-  RS.DI.assign(one_based(RS.NANIMTRUNC), 0.0);
   COMPUTE_D_DIAGONAL(RS);
 }
 
@@ -294,7 +288,6 @@ void compute_d_diagonal(RUNSTATE_T& RS) {
 // (logged), and the group result file.
 void group_mean_kinship(RUNSTATE_T& RS) {
   console_line(" Calculating population mean kinship and quantiles ...");
-  RS.QUANTILES.assign(one_based(RS.INS.NQUANT), 0.0);
   COMP_POP_AV_PED_REL(RS, RS.IPEDTRUNC, RS.NANIMTRUNC, RS.INCL_AV, RS.NG);
   require_file_name(RS, RS.INS.POPAVRELFILE, 7, rec::EXIT_OUTPUT,
                     "the name of the file with mean kinship per group member is blank");

@@ -69,10 +69,10 @@ void COMP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
   for (std::int32_t i = 1; i <= NC; ++i) RS.AVREL(i, 1) = (0.5 * V[COMP_AV[i]]) / ng;
 }
 
-// Expects: NG >= 2 (smaller groups are refused by the lists step), codes in 1..N, RS.DI, RS.F,
-// RS.QUANTILES sized 0..NQUANT.
+// Expects: NG >= 2 (smaller groups are refused by the lists step), codes in 1..N, RS.DI, RS.F.
 // Leaves: POPAVREL sorted ascending by mean kinship with list positions in column 2, POPMK,
-// QUANTILES(1..NQUANT), F(0) = 0, and the log lines of the population mean kinship.
+// QUANTILES sized 0..NQUANT and filled from 1, F(0) = 0, and the log lines of the population
+// mean kinship.
 void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
                          const std::vector<std::int32_t>& INCL_AV, std::int32_t NG) {
   RS.POPAVREL.create(NG, 2);
@@ -94,6 +94,7 @@ void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
   log.write_record(rec.text(" Population mean kinship: ").real(RS.POPMK, 8, 5).str());
 
   const std::int32_t NQUANT = RS.INS.NQUANT;
+  RS.QUANTILES.assign(std::size_t(std::max<std::int32_t>(NQUANT, 0)) + 1, 0.0);
   for (std::int32_t q = 1; q <= NQUANT; ++q)
     RS.QUANTILES[q] = RS.POPAVREL(QUANTILE_INDEX(q, NQUANT, NG), 1);
 

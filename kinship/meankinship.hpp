@@ -14,8 +14,8 @@ void A_TIMES_V_AVREL(const RUNSTATE_T& RS, std::vector<double>& W, const PEDTABL
 void COMP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
                      const std::vector<std::int32_t>& INCL_AV, std::int32_t NG,
                      const std::vector<std::int32_t>& COMP_AV, std::int32_t NC);
-// Each group member's mean kinship with the others (RS.POPAVREL, sorted), POPMK and QUANTILES,
-// logged.
+// Each group member's mean kinship with the others (RS.POPAVREL, sorted), POPMK and QUANTILES
+// (sized 0..NQUANT here), logged.
 void COMP_POP_AV_PED_REL(RUNSTATE_T& RS, const PEDTABLE_T& PED, std::int32_t N,
                          const std::vector<std::int32_t>& INCL_AV, std::int32_t NG);
 // The boundary index k (1..NG) of class q of NQUANT classes over NG sorted values.

@@ -3,5 +3,5 @@
 
 #include "pedigree/runstate.hpp"
 
-// Fills F(0..NANIMTRUNC) from INBRFILE; F must already have NANIMTRUNC + 1 elements.
+// Sizes F to 0..NANIMTRUNC and fills it from INBRFILE, 0 for an individual without a record.
 void READ_INBREEDING_FILE(RUNSTATE_T& RS);
