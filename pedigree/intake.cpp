@@ -29,8 +29,8 @@ std::string unknown_parent_setting_fault(const INSTRUCTIONS_T& ins) {
   if (ins.BASEPOPTYPE == 1) return {};
   if (ins.BASEPOPTYPE == 2) {
     if (ins.MARKERPOS >= 1 && ins.MARKERPOS <= static_cast<std::int32_t>(LENID)) return {};
-    return "MARKERPOS " + std::to_string(ins.MARKERPOS) +
-           " is outside 1..25 (unknown parents from multiple base populations)";
+    return "MARKERPOS " + std::to_string(ins.MARKERPOS) + " is outside 1.." +
+           std::to_string(LENID) + " (unknown parents from multiple base populations)";
   }
   return "BASEPOPTYPE " + std::to_string(ins.BASEPOPTYPE) +
          " is neither 1 (single base population) nor 2 (multiple base populations)";
@@ -411,7 +411,8 @@ class PedigreeReader {
   std::size_t queued_ = 0;  // records in the ring not yet handed out
 };
 
-// Adds field k of record r (in IDBUF) to IDTABLE, with its prepared key when it has one.
+// Adds the ID of field `f` to IDTABLE (KEYINDEX and ISNEW as for ADD_TABLECHAR_T), with the
+// key prepared ahead when there is one.
 void add_field(RUNSTATE_T& RS, AheadField& f, std::int32_t* KEYINDEX, bool* ISNEW) {
   if (!f.ready) {
     f.key.assign(f.id(), RS.IDTABLE.STORED.width());

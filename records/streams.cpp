@@ -385,6 +385,10 @@ bool OutStream::close_quietly() noexcept {
 
 namespace {
 
+// The one state of the program outside the run state: the open streams, addressed by number as
+// the steps address their files (the truncation writes to the log as stream 31 without the run
+// state), and reached by main after the run state is gone, to end the log of a failed run with
+// its error and to flush and close every output. Used by the run's one thread of control only.
 struct Streams {
   OutStream console;
   std::map<int, std::unique_ptr<InStream>> in;
