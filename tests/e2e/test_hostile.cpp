@@ -68,11 +68,15 @@ std::string ten_megabyte_line() {
   return ped;
 }
 
-// `n` records of founders F1, F2, ...
-std::string many_founders(int n) {
-  std::string records;
-  for (int k = 1; k <= n; ++k) records.append("F").append(std::to_string(k)).append(" 0 0\n");
-  return records;
+// The valid job's pedigree with `n` founders more, F1 to Fn: results of some size.
+std::string with_founders(int n) {
+  std::string ped(kPedigree);
+  for (int i = 1; i <= n; ++i) {
+    ped += 'F';
+    ped += std::to_string(i);
+    ped += " 0 0\n";
+  }
+  return ped;
 }
 
 // `text` with its first `from` replaced by `to`.
@@ -385,7 +389,7 @@ TEST(Hostile, BadContent) {
        .message = "ped.txt: record 1: the sire field (field 2) is null",
        .log_last = "  Number of individuals with a record in the pedigree file:           10"},
       {.name = "null dam in the first record of 1.3 MB",
-       .files = {{"ped.txt", replaced(kPedigree, "I1 0 0", "I1 0 /") + many_founders(120000)}},
+       .files = {{"ped.txt", replaced(with_founders(120000), "I1 0 0", "I1 0 /")}},
        .status = 4,
        .message = "ped.txt: record 1: the dam field (field 3) is null",
        .log_last = "  Number of individuals with a record in the pedigree file:       120010"},
@@ -736,17 +740,6 @@ TEST(HostileScale, InbreedingFieldNumbers) {
 // Shell text that bounds the run's memory, for the cases whose fault was memory growing without
 // end; none under the sanitizers.
 const std::string kMemoryBound = kSanitized ? "" : "ulimit -v 4000000;";
-
-// The valid job's pedigree with `n` founders more, F1 to Fn: results of some size.
-std::string with_founders(int n) {
-  std::string ped(kPedigree);
-  for (int i = 1; i <= n; ++i) {
-    ped += 'F';
-    ped += std::to_string(i);
-    ped += " 0 0\n";
-  }
-  return ped;
-}
 
 // A run never writes over one of its inputs: a result file, "CDH_InbrCoef.txt" or
 // "CDH_pedigree.txt" that is an input, by its name, a link or another path, is refused before
