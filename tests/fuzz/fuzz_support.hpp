@@ -10,21 +10,31 @@
 namespace cdhfuzz {
 
 // A scratch folder of this process, made once (mkdtemp) in memory (/dev/shm) where there is
-// one, since every input goes through files; left for the system to clean.
+// one, since every input goes through files. It goes, with everything in it, when the process
+// exits (libFuzzer too exits so at the end of a timed run); a crash or a sanitizer report,
+// which end the process at once, leave it with the files of the input that failed.
 inline const std::filesystem::path& scratch_dir() {
-  static const std::filesystem::path dir = [] {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "cdh-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-      std::perror("mkdtemp");
-      std::abort();
+  struct Scratch {
+    std::filesystem::path dir;
+    Scratch() {
+      std::error_code ec;
+      const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+      std::string tmpl = (base / "cdh-fuzz-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+      }
+      dir = tmpl;
     }
-    return std::filesystem::path(tmpl);
-  }();
-  return dir;
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 // Writes `size` bytes to `path`, replacing the file.
