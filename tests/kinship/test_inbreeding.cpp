@@ -10,6 +10,7 @@
 #include "kinship/inbreeding.hpp"
 #include "kinship_fixture.hpp"
 #include "support/failing_allocator.hpp"
+#include "support/failing_threads.hpp"
 
 namespace {
 
@@ -306,6 +307,27 @@ TEST(Inbreeding, MemoryThatRunsOutForMoreThreadsLeavesTheWalkToFewer) {
       EXPECT_TRUE(a.out_of_memory) << "allocations failing from number " << k;
     else
       EXPECT_TRUE(!a.out_of_memory && a.F == alone.F) << "allocations failing from number " << k;
+  }
+}
+
+// Threads refused from the fail_from-th start on, as past a process limit: the walk goes on
+// with the helpers it got, or alone, and gives the one-thread bits.
+TEST(Inbreeding, ThreadsThatCannotBeStartedLeaveTheWalkToFewer) {
+  const PEDTABLE_T P = walks_that_overflow();
+  const std::vector<double> one = walked(P, 1);
+  long asked = 0;
+  {
+    const support::FailingThreadStarts counted(0);
+    ASSERT_TRUE(walked(P, 8) == one);
+    asked = counted.asked();
+  }
+  ASSERT_EQ(asked, 7) << "seven helpers beside the calling thread";
+  for (const long fail_from : {1L, 2L, 4L, 7L}) {
+    const support::FailingThreadStarts refusing(fail_from);
+    std::vector<double> F;
+    EXPECT_NO_THROW(F = walked(P, 8)) << "thread starts refused from number " << fail_from;
+    EXPECT_TRUE(F == one) << "thread starts refused from number " << fail_from;
+    EXPECT_GT(refusing.refused(), 0) << "thread starts refused from number " << fail_from;
   }
 }
 

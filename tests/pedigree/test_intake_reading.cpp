@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "records/freeformat.hpp"
 #include "records/text.hpp"
 #include "support/failing_allocator.hpp"
+#include "support/failing_threads.hpp"
 #include "support/files.hpp"
 
 namespace {
@@ -160,6 +162,9 @@ class IntakeReadAhead : public phase_test::PhaseWorkdir {
     } catch (const rec::RunError& e) {
       o.status = e.status();
       o.message = e.what();
+    } catch (const std::exception& e) {  // no end of a run: an outcome no intake may have
+      o.status = -1;
+      o.message = std::string("unexpected exception: ") + e.what();
     }
     rec::console().flush();
     o.console = ::testing::internal::GetCapturedStdout();
@@ -210,9 +215,12 @@ std::string random_pedigree(std::uint32_t seed, int records, const std::string& 
   return file + tail;
 }
 
+// A way of reading ahead, and whether the system refuses every thread meanwhile (as past a
+// process limit), so that a pass that asks for its reader thread reads in turn instead.
 struct Reading {
   const char* name;
   ::IntakeReading reading;
+  bool threads_refused = false;
 };
 
 const std::vector<Reading>& readings() {
@@ -224,8 +232,23 @@ const std::vector<Reading>& readings() {
       {"thread, blocks of 1", {T::Always, 1}},
       {"thread, 3", {T::Always, 3}},
       {"thread, 256", {T::Always, 256}},
+      {"thread refused, 256", {T::Always, 256}, true},
   };
   return all;
+}
+
+// The intake, reading ahead as `r` says.
+void read_as(RUNSTATE_T& rs, const Reading& r) {
+  if (!r.threads_refused) return READ_PEDIGREE_FILE(rs, r.reading);
+  const support::FailingThreadStarts refusing;
+  const auto check = [&] { EXPECT_GT(refusing.refused(), 0) << r.name << ": no thread refused"; };
+  try {
+    READ_PEDIGREE_FILE(rs, r.reading);
+  } catch (...) {
+    check();
+    throw;
+  }
+  check();
 }
 
 // Expects every way of reading to give the outcome of the literal passes.
@@ -235,8 +258,7 @@ void expect_same_as_literal(IntakeReadAhead& fixture, const std::string& file,
   const Outcome expected = fixture.run(file, initsize, literal_intake);
   for (const Reading& r : readings()) {
     if (r.reading.block < smallest_block) continue;
-    const Outcome got =
-        fixture.run(file, initsize, [&](RUNSTATE_T& rs) { READ_PEDIGREE_FILE(rs, r.reading); });
+    const Outcome got = fixture.run(file, initsize, [&](RUNSTATE_T& rs) { read_as(rs, r); });
     EXPECT_TRUE(got == expected) << what << ", " << r.name << ": status " << got.status << " ["
                                  << got.message << "] expected " << expected.status << " ["
                                  << expected.message << "], " << got.log.size() << " log lines, "
@@ -362,8 +384,7 @@ TEST_F(IntakeReadAhead, ErrorsKeepTheirPlace) {
     }
     for (const Reading& r : readings()) {
       const Outcome got =
-          run(c.file, c.initsize,
-              with_fields([&](RUNSTATE_T& rs) { READ_PEDIGREE_FILE(rs, r.reading); }));
+          run(c.file, c.initsize, with_fields([&](RUNSTATE_T& rs) { read_as(rs, r); }));
       EXPECT_TRUE(got == expected)
           << c.what << ", " << r.name << ": status " << got.status << " [" << got.message << "], "
           << got.log.size() << " log lines, " << expected.log.size() << " expected";
@@ -376,7 +397,7 @@ TEST_F(IntakeReadAhead, ErrorsKeepTheirPlace) {
 TEST_F(IntakeReadAhead, TheReaderThreadAllocatesNothing) {
   const std::string file = random_pedigree(5, 3000, "");
   for (const Reading& r : readings()) {
-    if (r.reading.thread != ::IntakeReading::Thread::Always) continue;
+    if (r.reading.thread != ::IntakeReading::Thread::Always || r.threads_refused) continue;
     long elsewhere = -1;
     const Outcome o = run(file, 4, [&](RUNSTATE_T& rs) {
       const support::FailingAllocations counted;
