@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -290,23 +291,30 @@ Attempt attempt(const PEDTABLE_T& P, unsigned threads, long fail_from) {
 }
 
 TEST(Inbreeding, MemoryThatRunsOutForMoreThreadsLeavesTheWalkToFewer) {
-  // Wide levels on three threads, walks done again alone: whichever allocation fails first (and
-  // every one after it), the walk gives the one-thread bits, or runs out of memory where the
-  // one-thread walk itself does, at its own allocations, which come first. No allocation is
-  // made on another thread.
+  // Wide levels on three threads and on every core (threads = 0, as the driver asks, which
+  // counts the CPUs first), walks done again alone: whichever allocation fails first (and every
+  // one after it), the walk gives the one-thread bits, or runs out of memory where the one-thread
+  // walk itself does, at its own allocations, which come first. No allocation is made on another
+  // thread.
   const PEDTABLE_T P = walks_that_overflow();
-  const Attempt alone = attempt(P, 1, 0), all = attempt(P, 3, 0);
-  ASSERT_FALSE(alone.out_of_memory || all.out_of_memory);
-  ASSERT_TRUE(all.F == alone.F);
-  EXPECT_EQ(all.elsewhere, 0);
-  ASSERT_GT(all.made, alone.made);
-  for (long k = 1; k <= all.made; ++k) {
-    const Attempt a = attempt(P, 3, k);
-    EXPECT_EQ(a.elsewhere, 0) << "allocations failing from number " << k;
-    if (k <= alone.made)
-      EXPECT_TRUE(a.out_of_memory) << "allocations failing from number " << k;
-    else
-      EXPECT_TRUE(!a.out_of_memory && a.F == alone.F) << "allocations failing from number " << k;
+  const Attempt alone = attempt(P, 1, 0);
+  ASSERT_FALSE(alone.out_of_memory);
+  for (const unsigned threads : {3u, 0u}) {
+    const Attempt all = attempt(P, threads, 0);
+    ASSERT_FALSE(all.out_of_memory) << threads << " threads";
+    ASSERT_TRUE(all.F == alone.F) << threads << " threads";
+    EXPECT_EQ(all.elsewhere, 0) << threads << " threads";
+    ASSERT_GT(all.made, alone.made) << threads << " threads";
+    for (long k = 1; k <= all.made; ++k) {
+      const Attempt a = attempt(P, threads, k);
+      const std::string what = std::to_string(threads) +
+                               " threads, allocations failing from number " + std::to_string(k);
+      EXPECT_EQ(a.elsewhere, 0) << what;
+      if (k <= alone.made)
+        EXPECT_TRUE(a.out_of_memory) << what;
+      else
+        EXPECT_TRUE(!a.out_of_memory && a.F == alone.F) << what;
+    }
   }
 }
 
