@@ -64,6 +64,7 @@ TEST(UsableCpus, CgroupQuotaRoundedUpTheSmallestOnThePath) {
     std::string cgroup;      // the line of /proc/self/cgroup
     std::vector<std::pair<std::string, std::string>> cpu_max;  // folder below the mount, contents
     std::optional<unsigned> want;
+    std::string mount_name = "cgroup v2";  // the mount point's folder
   };
   const std::vector<Case> cases = {
       {"no quota", "/", "0::/job", {{"", "max 100000\n"}, {"job", "max 100000\n"}}, std::nullopt},
@@ -85,20 +86,43 @@ TEST(UsableCpus, CgroupQuotaRoundedUpTheSmallestOnThePath) {
        "0::/other/job",
        {{"job", "100000 100000\n"}},
        std::nullopt},
+      {"a smaller quota above the process's own",
+       "/",
+       "0::/slice/job",
+       {{"slice", "200000 100000\n"}, {"slice/job", "400000 100000\n"}},
+       2u},
+      {"a container's own cgroup namespace: the quota at the top of the mount",
+       "/",
+       "0::/",
+       {{"", "200000 100000\n"}},
+       2u},
+      {"a mount point with a backslash",
+       "/",
+       "0::/job",
+       {{"job", "300000 100000\n"}},
+       3u,
+       "cgroup\\v2"},
+      {"a cgroup path that leaves the mount",
+       "/",
+       "0::/../outside",
+       {{"../outside", "100000 100000\n"}},
+       std::nullopt},
       {"cgroup v1 only", "/", "4:cpu:/job", {{"job", "100000 100000\n"}}, std::nullopt},
       {"an unreadable quota", "/", "0::/job", {{"job", "lots 100000\n"}}, std::nullopt},
   };
   for (const Case& c : cases) {
     const support::TempDir dir("cgroup");
-    const std::filesystem::path mount = dir.path() / "cgroup v2";
+    const std::filesystem::path mount = dir.path() / c.mount_name;
     std::filesystem::create_directories(mount);
     for (const auto& [folder, contents] : c.cpu_max) {
       std::filesystem::create_directories(mount / folder);
       write_file(mount / folder / "cpu.max", contents);
     }
-    // The mount point's blank is written as the mount table writes it.
-    std::string point = mount.string();
-    point.replace(point.find(' '), 1, "\\040");
+    // The mount point's blanks and backslashes are written as the mount table writes them.
+    std::string point;
+    for (const char ch : mount.string()) {
+      point += ch == ' ' ? "\\040" : ch == '\\' ? "\\134" : std::string(1, ch);
+    }
     write_file(dir.path() / "mountinfo",
                "22 1 0:20 / /sys rw - sysfs sysfs rw\n"
                "30 22 0:26 " +
